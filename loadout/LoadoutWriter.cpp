@@ -1,0 +1,1 @@
+#include "loadout/LoadoutWriter.h"

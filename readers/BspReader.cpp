@@ -1,0 +1,1 @@
+#include "readers/BspReader.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/MapState.h"
+#include "core/Result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tambrix::readers {
+
+/// Largest map file read: positions inside a map text are 32-bit signed.
+inline constexpr std::uint64_t MaxMapFileSize = 0x7FFFFFFFu;
+
+/// Makes state.MapText the whole file at `path`, one character per byte, in one read.
+/// Fails with a message naming the file and the reason (missing, a folder, no permission,
+/// unreadable, 2 GiB or larger); MapText is then left empty.
+core::Status LoadMapText(core::MapState& state, const std::string& path);
+
+/// Sorts state.EntityBlocks into the spawn tables: a block containing "qm_weaponspawner" is a
+/// weapon spawn point, else one containing "qm_itemspawner" an item spawn point. Each new entry
+/// takes the block's uniquename, the default delay of its kind and choice 0. Never fails.
+void CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
+                     std::int16_t itemDefaultDelay);
+
+/// The uniquename value of a spawner block: the text between the first two double quotes that
+/// follow the "uniquename" key (or position 12 of the block when there is no key). Empty when
+/// fewer than two double quotes follow.
+std::string UniqueNameOf(std::string_view block);
+
+} // namespace tambrix::readers
