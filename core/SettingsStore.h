@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AtomicFile.h"
 #include "core/Result.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ std::string ReadSetting(std::string_view section, std::string_view key, const st
 /// the file, section or key where missing and keeping every other line as it was. The new file is
 /// written beside the old one and renamed over it, so a failure never leaves a half-written file.
 Status WriteSetting(std::string_view section, std::string_view key, std::string_view value,
-                    const std::string& path);
+                    const std::string& path, const WriteFaults& faults = {});
 
 /// A "whole number": the value read as a decimal number, rounded half to even, within the 16-bit
 /// signed range. Empty, non-numeric or out-of-range values give nothing.
