@@ -1,1 +1,30 @@
 #pragma once
+
+#include "core/AtomicFile.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tambrix::cli {
+
+/// Exit codes of tambrix-cli.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitNoSpawners = 1; ///< the map holds no weapon or item spawn point
+inline constexpr int ExitBadInput = 2;   ///< bad arguments, map, settings or output file
+
+/// Where a run of the program writes, and what it knows about its surroundings.
+struct CliIo {
+    std::ostream& out;
+    std::ostream& err;
+    bool outIsTerminal = false;    ///< standard output is a terminal: "--color=auto" colours
+    core::WriteFaults faults = {}; ///< makes the "-o" write fail on purpose, for tests
+};
+
+/// Runs tambrix-cli with `args` (the arguments after the program name): "scan" or "loadout" and
+/// their options, as "--help" describes. Results go to `io.out` (or the "-o" file); every failure
+/// is one line on `io.err`. Gives the exit code: ExitSuccess, ExitNoSpawners or ExitBadInput.
+/// Never throws.
+int RunCli(const std::vector<std::string>& args, CliIo io);
+
+} // namespace tambrix::cli

@@ -1,0 +1,106 @@
+#include "cli/CliInputs.h"
+
+#include "readers/BspReader.h"
+#include "readers/MapLoader.h"
+#include "readers/VmfReader.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace tambrix::cli {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+/// A value shown in a message: long values are cut so the message stays one readable line.
+std::string Shown(std::string_view value) {
+    constexpr std::size_t Longest = 40;
+    return value.size() <= Longest ? Quoted(value) : Quoted(value.substr(0, Longest)) + "...";
+}
+
+std::string Lowered(std::string text) {
+    for (auto& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+/// Refuses what no reader should be asked to open; gives the reason, or an empty text.
+std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return std::string(what) + " does not exist";
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        return std::string(what) + " is a folder, not a file";
+    }
+    return {};
+}
+
+} // namespace
+
+core::Result<CliSettings> LoadCliSettings(const std::string& path) {
+    const std::string named = "settings file " + Quoted(path);
+    if (auto reason = WhyNotAFile(path, named.c_str()); !reason.empty()) {
+        return core::Error{reason};
+    }
+    const auto file = core::SettingsFile::Load(path);
+    if (!file.existed()) {
+        return core::Error{named + " cannot be read"};
+    }
+    struct Needed {
+        const char* section;
+        const char* key;
+    };
+    static constexpr Needed NeededValues[] = {
+        {"weapons", "count"}, {"items", "count"}, {"entdelay", "min"}, {"entdelay", "max"}};
+    std::int16_t values[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& needed = NeededValues[i];
+        const std::string where = std::string("\"") + needed.key + "\" in [" + needed.section +
+                                  "] of " + named;
+        if (!file.Has(needed.section, needed.key)) {
+            return core::Error{where + " is missing"};
+        }
+        const auto value = file.Get(needed.section, needed.key);
+        const auto number = core::ParseWholeNumber(value);
+        if (!number) {
+            return core::Error{where + " is " + Shown(value) +
+                               ", not a whole number from -32768 to 32767"};
+        }
+        values[i] = *number;
+    }
+    CliSettings settings;
+    settings.lists = core::LoadPickLists(file, path);
+    settings.minDelay = values[2];
+    settings.maxDelay = values[3];
+    return settings;
+}
+
+core::Status OpenMapFile(core::MapState& state, const std::string& path, std::int16_t defaultDelay) {
+    const std::filesystem::path mapPath(path);
+    const std::string named = "map " + Quoted(path);
+    const auto extension = Lowered(mapPath.extension().string());
+    if (extension != ".bsp" && extension != ".vmf") {
+        return core::Error{named + " is neither a compiled map (.bsp) nor an editor map (.vmf)"};
+    }
+    if (auto reason = WhyNotAFile(mapPath, named.c_str()); !reason.empty()) {
+        return core::Error{reason};
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(mapPath, error);
+    if (!error && size > readers::MaxMapFileSize) {
+        return core::Error{named + " is too large: " + std::to_string(size) +
+                           " bytes, and a map must be smaller than 2 GiB"};
+    }
+    core::ResetMapState(state);
+    if (extension == ".bsp") {
+        return readers::OpenBsp(state, path, defaultDelay, defaultDelay);
+    }
+    return readers::OpenVmf(state, path, defaultDelay, defaultDelay);
+}
+
+} // namespace tambrix::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/MapState.h"
+
+#include <string>
+
+namespace tambrix::cli {
+
+/// The plain listing of the spawn points, UTF-8, each line ending in LF:
+///   "WeaponSpawns - <count>", then one uniquename a line (made printable by PrintableName),
+///   "ItemSpawns - <count>", then the item uniquenames.
+std::string ScanListingText(const core::MapState& state);
+
+/// The spawn points as JSON, UTF-8, indented by two spaces, ending in LF:
+///   {"weapons":[{"uniquename":…,"delay":…,"choice":…},…],"items":[…]}
+/// Names are converted from Windows-1252 exactly; control characters are JSON escapes.
+std::string ScanListingJson(const core::MapState& state);
+
+} // namespace tambrix::cli

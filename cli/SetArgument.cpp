@@ -1,0 +1,148 @@
+#include "cli/SetArgument.h"
+
+#include "cli/TextForTerminal.h"
+
+#include <algorithm>
+
+namespace tambrix::cli {
+
+namespace {
+
+constexpr std::int32_t DelayBeyondRange = 1'000'000;
+
+/// An optional sign and at least one decimal digit, nothing else.
+std::optional<std::int32_t> ParseDelay(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (text[i] - '0'), DelayBeyondRange);
+    }
+    return negative ? -value : value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+core::Error ArgumentError(std::string_view argument, const std::string& reason) {
+    return core::Error{"--set " + Quoted(argument) + ": " + reason};
+}
+
+/// Planned change to one spawn point; made only once every argument has been checked.
+struct Change {
+    core::SpawnSlot* slot;
+    std::int16_t delay;
+    std::int16_t choice;
+};
+
+/// Finds `argument`'s entity in `choices` and plans the change for every spawn point of one kind
+/// that carries its name. Gives whether any spawn point of the kind carries the name.
+core::Result<bool> PlanKind(std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+                            const std::vector<std::string>& choices, const SetArgument& argument,
+                            std::int16_t delay, const char* kindName,
+                            std::vector<Change>& changes) {
+    const auto limit = std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
+    std::optional<std::int16_t> choice;
+    bool matched = false;
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (spawns[i].UniqueName != argument.Name) {
+            continue;
+        }
+        matched = true;
+        if (!choice) {
+            const auto found = std::find(choices.begin(), choices.end(), argument.Entity);
+            const auto position = found - choices.begin();
+            if (found == choices.end() || position > INT16_MAX) {
+                return ArgumentError(argument.Text, Quoted(argument.EntityText) +
+                                         " is not an entry of the " + kindName + " pick list");
+            }
+            choice = static_cast<std::int16_t>(position);
+        }
+        changes.push_back(Change{&spawns[i], delay, *choice});
+    }
+    return matched;
+}
+
+} // namespace
+
+core::Result<SetArgument> ParseSetArgument(std::string_view text) {
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return ArgumentError(text, "expected NAME=ENTITY or NAME=ENTITY@DELAY");
+    }
+    SetArgument argument;
+    argument.Text = std::string(text);
+    argument.NameText = std::string(text.substr(0, equals));
+    const auto name = text.substr(0, equals);
+    auto entity = text.substr(equals + 1);
+    const auto at = entity.rfind('@');
+    if (at != std::string_view::npos) {
+        argument.DelayText = std::string(entity.substr(at + 1));
+        argument.Delay = ParseDelay(argument.DelayText);
+        if (!argument.Delay) {
+            return ArgumentError(text, "the delay " + Quoted(argument.DelayText) +
+                                           " is not a whole number");
+        }
+        entity = entity.substr(0, at);
+    }
+    argument.EntityText = std::string(entity);
+    auto nameBytes = Utf8ToCp1252(name);
+    if (!nameBytes) {
+        return ArgumentError(text, "the name cannot be used: " + nameBytes.error().message);
+    }
+    auto entityBytes = Utf8ToCp1252(entity);
+    if (!entityBytes) {
+        return ArgumentError(text, "the entity cannot be used: " + entityBytes.error().message);
+    }
+    argument.Name = std::move(nameBytes).value();
+    argument.Entity = std::move(entityBytes).value();
+    return argument;
+}
+
+core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgument>& arguments,
+                               const core::PickLists& lists, std::int16_t minDelay,
+                               std::int16_t maxDelay) {
+    const auto lowest = std::min(minDelay, maxDelay);
+    const auto highest = std::max(minDelay, maxDelay);
+    std::vector<Change> changes;
+    for (const auto& argument : arguments) {
+        const std::int32_t delay = argument.Delay.value_or(minDelay);
+        if (delay < lowest || delay > highest) {
+            return ArgumentError(argument.Text, "the delay " + argument.DelayText +
+                                                    " is outside the range " +
+                                                    std::to_string(lowest) + " to " +
+                                                    std::to_string(highest) + " of the settings");
+        }
+        const auto delay16 = static_cast<std::int16_t>(delay);
+        auto weapons = PlanKind(state.WeaponSpawns, state.WeaponSpawnCount, lists.WeaponChoices,
+                                argument, delay16, "weapon", changes);
+        if (!weapons) {
+            return weapons.error();
+        }
+        auto items = PlanKind(state.ItemSpawns, state.ItemSpawnCount, lists.ItemChoices, argument,
+                              delay16, "item", changes);
+        if (!items) {
+            return items.error();
+        }
+        if (!weapons.value() && !items.value()) {
+            return ArgumentError(argument.Text, "the map has no weapon or item spawn point named " +
+                                                    Quoted(argument.NameText));
+        }
+    }
+    for (const auto& change : changes) {
+        change.slot->Delay = change.delay;
+        change.slot->Choice = change.choice;
+    }
+    return core::Ok{};
+}
+
+} // namespace tambrix::cli
