@@ -1,0 +1,49 @@
+#include "ui/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tambrix::ui {
+
+QString QtDialogs::GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& fileName) {
+    return QFileDialog::getOpenFileName(parent, title, fileName, QtFilterOf(filter));
+}
+
+QString QtDialogs::GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& fileName) {
+    return QFileDialog::getSaveFileName(parent, title, fileName, QtFilterOf(filter));
+}
+
+void QtDialogs::Message(QWidget* parent, const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString QtFilterOf(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+void CommonDialog::ShowOpen(QWidget* parent) {
+    const QString chosen = m_dialogs.GetOpenFileName(parent, DialogTitle, Filter, FileName);
+    if (!chosen.isEmpty()) {
+        FileName = chosen;
+    }
+}
+
+void CommonDialog::ShowSave(QWidget* parent) {
+    const QString chosen = m_dialogs.GetSaveFileName(parent, DialogTitle, Filter, FileName);
+    if (!chosen.isEmpty()) {
+        FileName = chosen;
+    }
+}
+
+} // namespace tambrix::ui

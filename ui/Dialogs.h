@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tambrix::ui {
+
+/// The platform's file dialog and message box, behind one seam so that tests can answer them.
+/// Filters are written "Description|pattern|Description|pattern".
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    /// Asks for a file to open; gives its full path, or an empty text when the user cancels.
+    virtual QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& fileName) = 0;
+    /// Asks for a file to save to; gives its full path, or an empty text when the user cancels.
+    virtual QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& fileName) = 0;
+    /// Shows `text` under `title` with the information icon and one OK button; returns once the
+    /// user has dismissed it.
+    virtual void Message(QWidget* parent, const QString& text, const QString& title) = 0;
+};
+
+/// The real dialogs: QFileDialog and QMessageBox.
+class QtDialogs final : public Dialogs {
+public:
+    QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                            const QString& fileName) override;
+    QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                            const QString& fileName) override;
+    void Message(QWidget* parent, const QString& text, const QString& title) override;
+};
+
+/// "Text File|*.txt|All Files|*.*" in Qt's form "Text File (*.txt);;All Files (*.*)". A last
+/// description without a pattern is dropped.
+QString QtFilterOf(const QString& filter);
+
+/// The program's one common file dialog, `CD`, shared by opening maps and saving the loadout.
+/// Each user sets title, filter and file name before showing it. A cancel leaves the file name
+/// as it was.
+class CommonDialog {
+public:
+    explicit CommonDialog(Dialogs& dialogs) : m_dialogs(dialogs) {}
+
+    QString DialogTitle;
+    QString Filter;
+    QString FileName;
+
+    void ShowOpen(QWidget* parent);
+    void ShowSave(QWidget* parent);
+
+private:
+    Dialogs& m_dialogs;
+};
+
+} // namespace tambrix::ui

@@ -1,0 +1,60 @@
+#include "ui/frmAbout.h"
+
+#include "ui/ProgramArt.h"
+#include "ui/Twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace tambrix::ui {
+
+frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About Tambrix "));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(TwipsToPixels(5265, this), TwipsToPixels(1680, this));
+
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setGeometry(0, 0, TwipsToPixels(5265, this), TwipsToPixels(675, this));
+    image->setPixmap(QPixmap::fromImage(DrawBanner()));
+    image->setScaledContents(true);
+
+    auto* credit = new QLabel(CreditText(), this);
+    credit->setObjectName(QStringLiteral("Label1"));
+    credit->setGeometry(TwipsToPixels(120, this), TwipsToPixels(720, this),
+                        TwipsToPixels(4215, this), TwipsToPixels(975, this));
+    credit->setWordWrap(true);
+    credit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSizeF(9.75);
+    verdana.setStyleHint(QFont::SansSerif);
+    credit->setFont(verdana);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setGeometry(TwipsToPixels(3720, this), TwipsToPixels(1200, this),
+                    TwipsToPixels(1215, this), TwipsToPixels(375, this));
+    ok->setAutoDefault(false);
+    ok->setDefault(false);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString frmAbout::CreditText() {
+    return QStringLiteral("Tambrix is made by the Tambrix project. Visit the Tambrix project's "
+                          "home page for news and updates.");
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    // OK is neither the default nor the cancel button: Enter and Escape do not close the window.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tambrix::ui

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QKeyEvent;
+
+namespace tambrix::ui {
+
+/// The About window: banner, credit line and an OK button, shown modally over the main window.
+/// It has no close box; OK is its only way out.
+class frmAbout : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmAbout(QWidget* owner);
+
+    /// The credit line shown under the banner.
+    static QString CreditText();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace tambrix::ui

@@ -1,0 +1,179 @@
+#include "ui/frmOutput.h"
+
+#include "core/AtomicFile.h"
+#include "core/CodePage.h"
+#include "loadout/ColourRuns.h"
+#include "loadout/LoadoutWriter.h"
+#include "ui/Twips.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tambrix::ui {
+
+namespace {
+
+const QString MainCaption = QStringLiteral("Tambrix Beta");
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::string settingsPath,
+                     CommonDialog& cd, Dialogs& dialogs)
+    : QDialog(nullptr), m_state(state), m_lists(lists), m_settingsPath(std::move(settingsPath)),
+      m_cd(cd), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("frmOutput"));
+    setWindowTitle(QStringLiteral("Loadout Created"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* mnuFile = menuBar->addMenu(QStringLiteral("File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    QAction* mnuSave = mnuFile->addAction(QStringLiteral("Save"));
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    connect(mnuSave, &QAction::triggered, this, &frmOutput::mnuSave_Click);
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("sep"));
+    QAction* mnuClose = mnuFile->addAction(QStringLiteral("Close"));
+    mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    connect(mnuClose, &QAction::triggered, this, &frmOutput::mnuClose_Click);
+    QMenu* mnuEdit = menuBar->addMenu(QStringLiteral("Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    QAction* mnuCopy = mnuEdit->addAction(QStringLiteral("Copy to Clipboard"));
+    mnuCopy->setObjectName(QStringLiteral("mnuCopy"));
+    connect(mnuCopy, &QAction::triggered, this, &frmOutput::mnuCopy_Click);
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("sep2"));
+    mnuColorize = mnuEdit->addAction(QStringLiteral("Colorized"));
+    mnuColorize->setObjectName(QStringLiteral("mnuColorize"));
+    mnuColorize->setCheckable(true);
+    mnuColorize->setChecked(m_state.ColorizeFlag != 0);
+    connect(mnuColorize, &QAction::triggered, this, &frmOutput::mnuColorize_Click);
+
+    m_client = new QWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(m_client, 1);
+
+    Text1 = new QTextEdit(m_client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setReadOnly(true);
+    Text1->setAcceptRichText(false);
+    Text1->setLineWrapMode(QTextEdit::NoWrap);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    font.setStyleHint(QFont::SansSerif);
+    Text1->setFont(font);
+    Text1->move(0, 0);
+    m_box = std::make_unique<RichTextBoxAdapter>(*Text1);
+
+    resize(TwipsToPixels(6450, this), TwipsToPixels(5610, this));
+}
+
+frmOutput::~frmOutput() = default;
+
+void frmOutput::FitBox() {
+    const QSize outer = frameGeometry().size();
+    const int width = std::max(0, outer.width() - TwipsToPixels(125, this));
+    const int height = std::max(0, outer.height() - TwipsToPixels(650, this));
+    Text1->setGeometry(0, 0, width, height);
+}
+
+void frmOutput::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FitBox();
+}
+
+void frmOutput::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FitBox();
+}
+
+void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
+    const auto length =
+        static_cast<std::int32_t>(loadout::BuildLoadoutText(m_state, m_lists).size());
+    m_box->BeginBatch();
+    m_box->SetSelStart(0);
+    m_box->SetSelLength(length);
+    m_box->SetSelColor(colour);
+    if (thenColorize) {
+        loadout::ColorizeLoadout(*m_box);
+    } else {
+        m_box->SetSelStart(0);
+    }
+    m_box->EndBatch();
+}
+
+void frmOutput::ShowLoadout(bool coloured) {
+    m_box->SetText(loadout::BuildLoadoutText(m_state, m_lists));
+    if (coloured) {
+        ColourAll(loadout::Green, true);
+    } else {
+        ColourAll(loadout::Black, false);
+    }
+}
+
+void frmOutput::mnuSave_Click() {
+    m_cd.FileName = QString();
+    m_cd.DialogTitle = QStringLiteral("Save as what?");
+    m_cd.Filter = QStringLiteral("Text File|*.txt|All Files|*.*");
+    m_cd.ShowSave(this);
+    if (m_cd.FileName.isEmpty()) {
+        return;
+    }
+    // A new file renamed into place: a save that fails leaves any earlier file whole.
+    const std::string bytes = m_box->Text() + "\r\n";
+    const core::Status written =
+        core::WriteFileAtomically(QFile::encodeName(m_cd.FileName).toStdString(), bytes);
+    if (!written) {
+        m_dialogs.Message(this,
+                          QStringLiteral("The loadout was not saved.\n\n") +
+                              FromUtf8(written.error().message),
+                          MainCaption);
+    }
+}
+
+void frmOutput::mnuClose_Click() {
+    close();
+}
+
+void frmOutput::mnuCopy_Click() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const std::u16string text = core::Cp1252ToUtf16(m_box->Text());
+    clipboard->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void frmOutput::mnuColorize_Click() {
+    const bool switchOn = m_state.ColorizeFlag != 1;
+    const core::Status stored = core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0",
+                                                   m_settingsPath);
+    mnuColorize->setChecked(switchOn);
+    m_state.ColorizeFlag = switchOn ? 1 : 0;
+    if (switchOn) {
+        ColourAll(loadout::Green, true);
+    } else {
+        ColourAll(loadout::Black, false);
+    }
+    if (!stored) {
+        m_dialogs.Message(this,
+                          QStringLiteral("Colouring is switched %1 for now, but the setting could "
+                                         "not be stored for the next start.\n\n")
+                                  .arg(switchOn ? QStringLiteral("on") : QStringLiteral("off")) +
+                              FromUtf8(stored.error().message),
+                          MainCaption);
+    }
+}
+
+} // namespace tambrix::ui

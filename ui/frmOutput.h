@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/MapState.h"
+#include "core/SettingsStore.h"
+#include "ui/Dialogs.h"
+#include "ui/RichTextBoxAdapter.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QTextEdit;
+
+namespace tambrix::ui {
+
+/// The output window "Loadout Created": the loadout text in a read-only rich-text box, with
+/// Save, Copy to Clipboard and the Colorized switch, which is stored in the settings file at once.
+class frmOutput : public QDialog {
+    Q_OBJECT
+
+public:
+    /// Made hidden, its Colorized check mark set from `state.ColorizeFlag`. Saving goes through the
+    /// main window's dialog `cd`; problems are told through `dialogs`.
+    frmOutput(core::MapState& state, const core::PickLists& lists, std::string settingsPath,
+              CommonDialog& cd, Dialogs& dialogs);
+    ~frmOutput() override;
+
+    /// Puts the loadout text of the current map into the box, coloured when `coloured`, else
+    /// black, with the caret at the start.
+    void ShowLoadout(bool coloured);
+
+    RichTextBoxAdapter& Box() { return *m_box; }
+    QTextEdit* Text1 = nullptr;
+
+    // Menu handlers.
+    void mnuSave_Click();
+    void mnuClose_Click();
+    void mnuCopy_Click();
+    void mnuColorize_Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FitBox();
+    void ColourAll(std::uint32_t colour, bool thenColorize);
+
+    core::MapState& m_state;
+    const core::PickLists& m_lists;
+    std::string m_settingsPath;
+    CommonDialog& m_cd;
+    Dialogs& m_dialogs;
+    std::unique_ptr<RichTextBoxAdapter> m_box;
+    QWidget* m_client = nullptr;
+    QAction* mnuColorize = nullptr;
+};
+
+} // namespace tambrix::ui
