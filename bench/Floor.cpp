@@ -1,0 +1,40 @@
+#include "bench/Floor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace tambrix::bench {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (read != bytes.size())
+        return {};
+    return bytes;
+}
+
+std::size_t CountOpeningBraces(std::string_view text) {
+    std::size_t count = 0;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end) {
+        const void* hit = std::memchr(at, '{', static_cast<std::size_t>(end - at));
+        if (hit == nullptr)
+            break;
+        ++count;
+        at = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+} // namespace tambrix::bench

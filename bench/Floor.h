@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tambrix::bench {
+
+// The floor of a map figure: what reading the file costs by itself. Every reader figure is
+// quoted as a ratio to the floor of the same file, measured in the same run.
+
+/// The whole file at `path` in one read into a string sized to the file. Empty when the file
+/// cannot be read (the benchmark then reports the error).
+std::string ReadWholeFile(const std::string& path);
+
+/// How many "{" the text holds, found with memchr: one pass over the bytes.
+std::size_t CountOpeningBraces(std::string_view text);
+
+} // namespace tambrix::bench
