@@ -1,0 +1,51 @@
+// tambrix-bench: every speed figure of the project with its floor, as Google Benchmark cases.
+//
+//   tambrix-bench [--maps=DIR] [--sizes=20,80,200] [Google Benchmark flags]
+//
+// The maps are generated into DIR (default: $TAMBRIX_BENCH_MAPS or the build's bench-maps
+// folder) the first time a case needs them and reused afterwards.
+
+#include "bench/BenchRegistry.h"
+#include "bench/MapGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    tambrix::bench::BenchOptions options;
+    options.mapFolder = tambrix::bench::DefaultMapFolder();
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--maps=", 0) == 0) {
+            options.mapFolder = argument.substr(7);
+        } else if (argument.rfind("--sizes=", 0) == 0) {
+            options.mapSizes.clear();
+            std::istringstream list(argument.substr(8));
+            for (std::string item; std::getline(list, item, ',');) {
+                try {
+                    options.mapSizes.push_back(std::stoi(item));
+                } catch (...) {
+                    std::fprintf(stderr, "tambrix-bench: \"%s\" is not a size in MB\n", item.c_str());
+                    return 2;
+                }
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    tambrix::bench::RegisterReaderBenchmarks(options);
+    tambrix::bench::RegisterLoadoutBenchmarks();
+
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

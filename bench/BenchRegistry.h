@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tambrix::bench {
+
+/// What the benchmark program was asked to measure.
+struct BenchOptions {
+    std::string mapFolder;                   ///< where the generated maps live
+    std::vector<int> mapSizes{20, 80, 200};  ///< sizes of the synthetic maps, in MB
+};
+
+/// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_Floor_Bsp_ and
+/// BM_OpenBsp_ for every map size; the maps are made on first use.
+void RegisterReaderBenchmarks(const BenchOptions& options);
+
+/// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
+/// 10,000 and 100,000 spawn points.
+void RegisterLoadoutBenchmarks();
+
+} // namespace tambrix::bench

@@ -1,0 +1,178 @@
+// Reading the large synthetic maps, each figure beside its floor: the same file read whole into
+// memory plus one memchr pass counting "{". Names: BM_<function>_<size>MB.
+
+#include "bench/BenchRegistry.h"
+#include "bench/Floor.h"
+#include "bench/MapGenerator.h"
+
+#include "core/MapState.h"
+#include "readers/BspReader.h"
+#include "readers/MapLoader.h"
+#include "readers/VmfReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace tambrix::bench {
+namespace {
+
+/// A generated map on disk and what a reader must find in it.
+struct PreparedMap {
+    std::string path;
+    MapManifest manifest;
+    std::string error;
+};
+
+/// Makes each map once per run, on first use, so that a filtered run makes only what it needs.
+const PreparedMap& Prepare(const MapShape& shape, const std::string& folder) {
+    static std::map<std::string, PreparedMap> prepared;
+    const std::string name = MapFileName(shape);
+    auto found = prepared.find(name);
+    if (found != prepared.end())
+        return found->second;
+    PreparedMap map;
+    map.path = (std::filesystem::path(folder) / name).string();
+    if (auto manifest = EnsureMap(shape, folder))
+        map.manifest = manifest.value();
+    else
+        map.error = manifest.error().message;
+    return prepared.emplace(name, std::move(map)).first->second;
+}
+
+/// Empty when the state holds exactly what the generator put into the map.
+std::string CheckResult(const core::MapState& state, const MapManifest& manifest, bool vmf) {
+    if (state.WeaponSpawnCount != manifest.weaponSpawns || state.ItemSpawnCount != manifest.itemSpawns)
+        return "wrong spawn counts: " + std::to_string(state.WeaponSpawnCount) + " weapons and " +
+               std::to_string(state.ItemSpawnCount) + " items";
+    if (vmf && state.EntityBlockCount != manifest.entityWords)
+        return "wrong block count " + std::to_string(state.EntityBlockCount);
+    if (state.WeaponSpawnCount > 0 && state.WeaponSpawns[0].UniqueName != manifest.firstWeapon)
+        return "wrong first weapon \"" + state.WeaponSpawns[0].UniqueName + "\"";
+    if (state.ItemSpawnCount > 0 &&
+        state.ItemSpawns[static_cast<std::size_t>(state.ItemSpawnCount - 1)].UniqueName != manifest.lastItem)
+        return "wrong last item";
+    return {};
+}
+
+void Floor(benchmark::State& run, const PreparedMap& map) {
+    std::size_t braces = 0;
+    for (auto _ : run) {
+        std::string bytes = ReadWholeFile(map.path);
+        braces = CountOpeningBraces(bytes);
+        benchmark::DoNotOptimize(braces);
+        if (bytes.size() != map.manifest.fileBytes) {
+            run.SkipWithError("could not read the map whole");
+            break;
+        }
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * map.manifest.fileBytes));
+    run.counters["braces"] = static_cast<double>(braces);
+}
+
+/// The event yield as the window does it: ask the clock on every call, and do a little work (in
+/// the window: repaint the progress, handle input) at most every 30 ms.
+struct WindowLikeYield {
+    std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
+    std::int64_t calls = 0;
+    std::int64_t slices = 0;
+    std::size_t lastPercent = 0;
+
+    void operator()(std::size_t position, std::size_t total) {
+        ++calls;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next)
+            return;
+        next = now + std::chrono::milliseconds(30);
+        ++slices;
+        lastPercent = total == 0 ? 100 : position * 100 / total;
+        benchmark::DoNotOptimize(lastPercent);
+    }
+};
+
+enum class Reader { Vmf, VmfWithYield, Bsp, LoadOnly };
+
+void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
+    core::MapState state;
+    std::int64_t yieldCalls = 0;
+    for (auto _ : run) {
+        core::ResetMapState(state);
+        core::Status status = core::Ok{};
+        if (reader == Reader::Vmf) {
+            status = readers::OpenVmf(state, map.path, 1, 1);
+        } else if (reader == Reader::VmfWithYield) {
+            WindowLikeYield yield;
+            status = readers::OpenVmf(state, map.path, 1, 1,
+                                      [&yield](std::size_t at, std::size_t total) { yield(at, total); });
+            yieldCalls = yield.calls;
+        } else if (reader == Reader::Bsp) {
+            status = readers::OpenBsp(state, map.path, 1, 1);
+        } else {
+            status = readers::LoadMapText(state, map.path);
+        }
+        if (!status) {
+            run.SkipWithError(status.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(state.WeaponSpawnCount);
+    }
+    if (reader != Reader::LoadOnly) {
+        const std::string wrong = CheckResult(state, map.manifest, reader != Reader::Bsp);
+        if (!wrong.empty()) {
+            run.SkipWithError(wrong.c_str());
+            return;
+        }
+    }
+    if (reader == Reader::VmfWithYield && yieldCalls != map.manifest.entityWords) {
+        run.SkipWithError("the event yield was not called once per block");
+        return;
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * map.manifest.fileBytes));
+    run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+}
+
+} // namespace
+
+void RegisterReaderBenchmarks(const BenchOptions& options) {
+    for (const int megabytes : options.mapSizes) {
+        const std::string size = std::to_string(megabytes) + "MB";
+        // Few repetitions of the large maps keep the whole set within its time.
+        const int repetitions = megabytes >= 200 ? 5 : 7;
+        auto add = [&](const std::string& name, MapKind kind, auto body) {
+            const MapShape shape = StandardShape(kind, megabytes);
+            const std::string folder = options.mapFolder;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [shape, folder, body](benchmark::State& run) {
+                                             const PreparedMap& map = Prepare(shape, folder);
+                                             if (!map.error.empty()) {
+                                                 run.SkipWithError(map.error.c_str());
+                                                 for (auto _ : run) {
+                                                 }
+                                                 return;
+                                             }
+                                             body(run, map);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.05)
+                ->Repetitions(repetitions)
+                ->ReportAggregatesOnly(true);
+        };
+        add("BM_Floor_Vmf_" + size, MapKind::Vmf, Floor);
+        add("BM_LoadMapText_Vmf_" + size, MapKind::Vmf,
+            [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::LoadOnly); });
+        add("BM_OpenVmf_" + size, MapKind::Vmf,
+            [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Vmf); });
+        add("BM_OpenVmfWithYield_" + size, MapKind::Vmf, [](benchmark::State& run, const PreparedMap& map) {
+            Read(run, map, Reader::VmfWithYield);
+        });
+        add("BM_Floor_Bsp_" + size, MapKind::Bsp, Floor);
+        add("BM_OpenBsp_" + size, MapKind::Bsp,
+            [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Bsp); });
+    }
+}
+
+} // namespace tambrix::bench
