@@ -1,2 +1,199 @@
-// The figure table of docs/PERFORMANCE.md, from a Google Benchmark JSON file.
-int main() { return 0; }
+// tambrix-bench-report: the figure table of docs/PERFORMANCE.md from one benchmark run.
+//
+//   tambrix-bench-report RESULTS.json [MEMORY.txt]
+//
+// RESULTS.json is tambrix-bench's --benchmark_out (median aggregates); MEMORY.txt has one line per
+// measured command: "<label> <peak resident kB> <file bytes>". Prints Markdown; exits 1 when a
+// figure misses its target, 2 when the input cannot be read.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Medians = std::map<std::string, double>; // base name -> median real time in ms
+
+double ToMilliseconds(double value, const std::string& unit) {
+    if (unit == "ns")
+        return value / 1e6;
+    if (unit == "us")
+        return value / 1e3;
+    if (unit == "s")
+        return value * 1e3;
+    return value;
+}
+
+Medians ReadMedians(const nlohmann::json& results) {
+    Medians medians;
+    for (const auto& run : results.at("benchmarks")) {
+        if (run.value("aggregate_name", "") != "median" || run.contains("error_occurred"))
+            continue;
+        std::string name = run.value("run_name", run.value("name", ""));
+        name = name.substr(0, name.find('/'));
+        medians[name] = ToMilliseconds(run.value("real_time", 0.0), run.value("time_unit", "ns"));
+    }
+    return medians;
+}
+
+std::string Format(double value, const char* pattern) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string Time(double ms) {
+    return ms >= 10 ? Format(ms, "%.1f ms") : ms >= 0.1 ? Format(ms, "%.3f ms") : Format(ms * 1e3, "%.1f µs");
+}
+
+class Report {
+public:
+    explicit Report(Medians medians) : m_medians(std::move(medians)) {}
+
+    /// One row: figure / floor against a limit on the ratio. `target` empty: shown, not judged.
+    void Ratio(const std::string& what, const std::string& figure, const std::string& floor,
+               double limit, const std::string& target) {
+        const auto a = m_medians.find(figure);
+        const auto b = m_medians.find(floor);
+        if (a == m_medians.end() || b == m_medians.end() || b->second <= 0) {
+            Row(what, "not measured", "", "", target, target.empty() ? "" : "not measured");
+            if (!target.empty())
+                m_missing = true;
+            return;
+        }
+        const double ratio = a->second / b->second;
+        Row(what, Time(a->second), Time(b->second) + " (" + floor + ")", Format(ratio, "%.2f ×"),
+            target, Judge(target, ratio <= limit));
+    }
+
+    /// The extra cost of `figure` over `base`, as a share of `base`.
+    void Overhead(const std::string& what, const std::string& figure, const std::string& base,
+                  double limit, const std::string& target) {
+        const auto a = m_medians.find(figure);
+        const auto b = m_medians.find(base);
+        if (a == m_medians.end() || b == m_medians.end() || b->second <= 0) {
+            Row(what, "not measured", "", "", target, "not measured");
+            m_missing = true;
+            return;
+        }
+        const double share = (a->second - b->second) / b->second;
+        Row(what, Time(a->second), Time(b->second) + " (" + base + ")",
+            Format(share * 100, "%+.1f %%"), target, Judge(target, share <= limit));
+    }
+
+    void Memory(const std::string& label, double kilobytes, double fileBytes, double limit) {
+        const double ratio = kilobytes * 1024 / fileBytes;
+        Row("peak memory, " + label, Format(kilobytes / 1024, "%.1f MiB"),
+            Format(fileBytes / 1048576, "%.1f MiB (file size)"), Format(ratio, "%.2f ×"),
+            Format(limit, "≤ %.1f × file"), Judge("x", ratio <= limit));
+    }
+
+    void Heading(const std::string& title) {
+        std::printf("\n### %s\n\n| Figure | Median | Floor or base | Ratio | Target | Met |\n"
+                    "|---|---:|---:|---:|---|---|\n",
+                    title.c_str());
+    }
+
+    bool missed() const { return m_missed; }
+    bool missing() const { return m_missing; }
+
+private:
+    std::string Judge(const std::string& target, bool met) {
+        if (target.empty())
+            return "";
+        if (!met)
+            m_missed = true;
+        return met ? "yes" : "**no**";
+    }
+
+    static void Row(const std::string& what, const std::string& median, const std::string& floor,
+                    const std::string& ratio, const std::string& target, const std::string& met) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), median.c_str(), floor.c_str(),
+                    ratio.c_str(), target.c_str(), met.c_str());
+    }
+
+    Medians m_medians;
+    bool m_missed = false;
+    bool m_missing = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tambrix-bench-report RESULTS.json [MEMORY.txt]\n");
+        return 2;
+    }
+    nlohmann::json results;
+    try {
+        std::ifstream in(argv[1]);
+        results = nlohmann::json::parse(in);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tambrix-bench-report: cannot read %s: %s\n", argv[1], error.what());
+        return 2;
+    }
+    Report report(ReadMedians(results));
+    const char* sizes[] = {"20MB", "80MB", "200MB"};
+
+    report.Heading("Reading maps, against the floor (read whole + memchr pass over \"{\")");
+    for (const char* size : sizes) {
+        const std::string s = size;
+        const bool judged = s == "200MB";
+        report.Ratio("OpenVmf " + s, "BM_OpenVmf_" + s, "BM_Floor_Vmf_" + s, 2.0, judged ? "≤ 2 × floor" : "");
+        report.Ratio("LoadMapText (editor map) " + s, "BM_LoadMapText_Vmf_" + s, "BM_Floor_Vmf_" + s, 0, "");
+        report.Ratio("OpenBsp " + s, "BM_OpenBsp_" + s, "BM_Floor_Bsp_" + s, 2.0, judged ? "≤ 2 × floor" : "");
+    }
+
+    report.Heading("Event yield");
+    for (const char* size : sizes) {
+        const std::string s = size;
+        report.Overhead("OpenVmf with the window's yield " + s, "BM_OpenVmfWithYield_" + s,
+                        "BM_OpenVmf_" + s, 0.10, s == "200MB" ? "≤ +10 % of OpenVmf" : "");
+    }
+
+    report.Heading("Growth from 20 MB to 200 MB (linear: at most 12 ×)");
+    for (const char* family : {"BM_Floor_Vmf_", "BM_LoadMapText_Vmf_", "BM_OpenVmf_",
+                               "BM_OpenVmfWithYield_", "BM_Floor_Bsp_", "BM_OpenBsp_"}) {
+        const std::string f = family;
+        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0, "≤ 12 ×");
+    }
+
+    report.Heading("Loadout text and colour runs");
+    for (const char* count : {"1000", "10000", "100000"}) {
+        const std::string c = count;
+        const bool judged = c == "10000";
+        report.Ratio("BuildLoadoutText " + c, "BM_BuildLoadoutText_" + c, "BM_ReservedWrite_" + c, 3.0,
+                     judged ? "≤ 3 × reserved write" : "");
+        report.Ratio("LoadoutColourRuns " + c, "BM_LoadoutColourRuns_" + c, "BM_Memchr_" + c, 15.0,
+                     judged ? "≤ 15 × memchr pass" : "");
+    }
+    report.Ratio("LoadoutColourRuns 10000 / 1000", "BM_LoadoutColourRuns_10000", "BM_LoadoutColourRuns_1000",
+                 12.0, "≤ 12 × (linear)");
+    report.Ratio("LoadoutColourRuns 100000 / 10000", "BM_LoadoutColourRuns_100000",
+                 "BM_LoadoutColourRuns_10000", 12.0, "≤ 12 × (linear)");
+    report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000", "BM_BuildLoadoutText_10000",
+                 12.0, "≤ 12 × (linear)");
+
+    if (argc > 2) {
+        std::ifstream memory(argv[2]);
+        report.Heading("Peak memory of tambrix-cli scan (/usr/bin/time -v)");
+        std::string line;
+        while (std::getline(memory, line)) {
+            std::istringstream fields(line);
+            std::string label;
+            double kilobytes = 0;
+            double bytes = 0;
+            if (fields >> label >> kilobytes >> bytes && bytes > 0)
+                report.Memory(label, kilobytes, bytes, 1.5);
+        }
+    }
+    std::printf("\n%s\n", report.missed()    ? "Some figures miss their target."
+                          : report.missing() ? "Some figures were not measured."
+                                             : "Every figure meets its target.");
+    return report.missed() ? 1 : 0;
+}
