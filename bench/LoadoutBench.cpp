@@ -77,7 +77,7 @@ void BuildText(benchmark::State& run, std::int32_t spawnPoints) {
         length = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * length));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(length));
     run.counters["chars"] = static_cast<double>(length);
 }
 
@@ -93,7 +93,7 @@ void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
     run.counters["chars"] = static_cast<double>(text.size());
 }
 
@@ -106,7 +106,7 @@ void ColourRuns(benchmark::State& run, std::int32_t spawnPoints) {
         runs = colourRuns.size();
         benchmark::DoNotOptimize(colourRuns.data());
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
     run.counters["runs"] = static_cast<double>(runs);
 }
 
@@ -117,7 +117,7 @@ void Memchr(benchmark::State& run, std::int32_t spawnPoints) {
         std::size_t braces = CountOpeningBraces(text);
         benchmark::DoNotOptimize(braces);
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * text.size()));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 } // namespace

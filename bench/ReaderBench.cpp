@@ -69,7 +69,7 @@ void Floor(benchmark::State& run, const PreparedMap& map) {
             break;
         }
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * map.manifest.fileBytes));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
     run.counters["braces"] = static_cast<double>(braces);
 }
 
@@ -96,9 +96,12 @@ struct WindowLikeYield {
 enum class Reader { Vmf, VmfWithYield, Bsp, LoadOnly };
 
 void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
-    core::MapState state;
+    // A fresh state per reading, as when the program opens its first map: the text's memory is
+    // new each time, as the floor's is.
+    core::MapState last;
     std::int64_t yieldCalls = 0;
     for (auto _ : run) {
+        core::MapState state;
         core::ResetMapState(state);
         core::Status status = core::Ok{};
         if (reader == Reader::Vmf) {
@@ -118,7 +121,9 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
             return;
         }
         benchmark::DoNotOptimize(state.WeaponSpawnCount);
+        last = std::move(state); // frees the previous reading, as the floor frees its text
     }
+    const core::MapState& state = last;
     if (reader != Reader::LoadOnly) {
         const std::string wrong = CheckResult(state, map.manifest, reader != Reader::Bsp);
         if (!wrong.empty()) {
@@ -130,7 +135,7 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         run.SkipWithError("the event yield was not called once per block");
         return;
     }
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * map.manifest.fileBytes));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
     run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
 }
 
