@@ -1,1 +1,160 @@
 #include "readers/BspReader.h"
+
+#include "readers/Lzma.h"
+#include "readers/MapLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace tambrix::readers {
+namespace {
+
+constexpr std::size_t none = std::string_view::npos;
+
+/// The classname key of every entity whose classname begins with "qm_".
+constexpr std::string_view QmKey = "\"classname\" \"qm_";
+/// Its 'q' is rare in entity text and in binary lumps alike, so searches scan for it.
+constexpr std::size_t QmKeyAnchor = QmKey.find('q');
+
+constexpr std::string_view BspMagic = "VBSP";
+constexpr std::size_t LumpTableOffset = 8;
+constexpr std::size_t LumpEntrySize = 16;
+constexpr std::size_t LumpCount = 64;
+constexpr std::uint64_t MaxDecodedSize = std::uint64_t{1} << 30;
+constexpr std::uint64_t MaxExpansion = 64;
+
+bool MatchesKeyAt(std::string_view text, std::size_t anchor) {
+    return anchor >= QmKeyAnchor && anchor - QmKeyAnchor + QmKey.size() <= text.size() &&
+           std::memcmp(text.data() + anchor - QmKeyAnchor, QmKey.data(), QmKey.size()) == 0;
+}
+
+std::size_t FindFirstKey(std::string_view text) {
+    std::size_t at = QmKeyAnchor;
+    while (at < text.size()) {
+        const void* hit = std::memchr(text.data() + at, QmKey[QmKeyAnchor], text.size() - at);
+        if (hit == nullptr)
+            return none;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (MatchesKeyAt(text, at))
+            return at - QmKeyAnchor;
+        ++at;
+    }
+    return none;
+}
+
+/// Last position before `end` that holds `wanted`, or npos. Works back in chunks that memchr
+/// clears quickly, so long stretches without the character cost little.
+std::size_t FindLastChar(std::string_view text, std::size_t end, char wanted) {
+    constexpr std::size_t chunk = 4096;
+    while (end > 0) {
+        const std::size_t begin = end > chunk ? end - chunk : 0;
+        if (std::memchr(text.data() + begin, wanted, end - begin) != nullptr) {
+            for (std::size_t at = end; at > begin; --at)
+                if (text[at - 1] == wanted)
+                    return at - 1;
+        }
+        end = begin;
+    }
+    return none;
+}
+
+std::size_t FindLastKey(std::string_view text) {
+    std::size_t end = text.size();
+    while (true) {
+        const std::size_t at = FindLastChar(text, end, QmKey[QmKeyAnchor]);
+        if (at == none)
+            return none;
+        if (MatchesKeyAt(text, at))
+            return at - QmKeyAnchor;
+        end = at;
+    }
+}
+
+std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+/// The entity lump of a compiled map when its table entry lies inside the file; empty otherwise
+/// (also for files that are not compiled maps).
+std::string_view TrustedEntityLump(std::string_view file) {
+    if (file.substr(0, BspMagic.size()) != BspMagic ||
+        file.size() < LumpTableOffset + LumpCount * LumpEntrySize)
+        return {};
+    const std::int64_t offset = ReadI32(file, LumpTableOffset);
+    const std::int64_t length = ReadI32(file, LumpTableOffset + 4);
+    const auto size = static_cast<std::int64_t>(file.size());
+    if (offset < 0 || length < 0 || offset > size || length > size - offset)
+        return {};
+    return file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+}
+
+core::Status Extract(core::MapState& state, const std::string& fileName) {
+    const std::string_view text = state.MapText;
+    const std::size_t first = FindFirstKey(text);
+    if (first == none) {
+        state.EntityBlocks.clear();
+        return core::Ok{};
+    }
+    const std::size_t open = FindLastChar(text, first, '{');
+    if (open == none)
+        return core::Error{"The entity text of " + fileName +
+                           " is damaged: the first \"qm_\" entity has no \"{\" before it."};
+    const std::size_t close = text.find('}', FindLastKey(text));
+    if (close == none)
+        return core::Error{"The entity text of " + fileName +
+                           " is damaged: the last \"qm_\" entity has no \"}\" after it."};
+
+    // Only the stretch stays in memory: the rest of the file is dropped before splitting.
+    std::string stretch(text.substr(open, close - open + 1));
+    state.MapText.swap(stretch);
+    std::string().swap(stretch);
+
+    const std::string_view cut = state.MapText;
+    std::vector<std::string> blocks;
+    blocks.reserve(static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '}')) + 1);
+    std::size_t from = 0;
+    for (std::size_t at = cut.find('}'); at != none; at = cut.find('}', from)) {
+        blocks.emplace_back(cut.substr(from, at - from));
+        from = at + 1;
+    }
+    blocks.emplace_back(cut.substr(from));
+    state.EntityBlocks = std::move(blocks);
+    return core::Ok{};
+}
+
+} // namespace
+
+core::Status ExtractBspEntities(core::MapState& state) { return Extract(state, "the map"); }
+
+core::Status OpenBsp(core::MapState& state, const std::string& path,
+                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay) {
+    const auto fail = [&state](core::Error error) -> core::Status {
+        core::ResetMapState(state);
+        return error;
+    };
+    const core::Status loaded = LoadMapText(state, path);
+    if (!loaded)
+        return fail(loaded.error());
+
+    const std::string_view lump = TrustedEntityLump(state.MapText);
+    if (IsLzmaLump(lump)) {
+        const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * state.MapText.size());
+        core::Result<std::string> decoded = DecodeLzmaLump(lump, cap);
+        if (!decoded)
+            return fail(core::Error{"The entity lump of \"" + path +
+                                    "\" cannot be decoded: " + decoded.error().message + "."});
+        state.MapText = std::move(decoded).value();
+    }
+
+    const core::Status extracted = Extract(state, "\"" + path + "\"");
+    if (!extracted)
+        return fail(extracted.error());
+    CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
+    return core::Ok{};
+}
+
+} // namespace tambrix::readers

@@ -1,1 +1,74 @@
 #include "readers/VmfReader.h"
+
+#include "readers/MapLoader.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace tambrix::readers {
+namespace {
+
+constexpr std::string_view EntityWord = "entity";
+
+/// Position of the first "entity" at or after `from`, or npos. The word's last letter appears
+/// nowhere else in it, so every occurrence is found by scanning for that letter with memchr,
+/// which is much faster over editor maps than scanning for the common first letter.
+std::size_t FindEntityWord(std::string_view text, std::size_t from) {
+    constexpr std::size_t tail = EntityWord.size() - 1;
+    std::size_t at = from + tail;
+    while (at < text.size()) {
+        const void* hit = std::memchr(text.data() + at, EntityWord.back(), text.size() - at);
+        if (hit == nullptr)
+            return std::string_view::npos;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (std::memcmp(text.data() + at - tail, EntityWord.data(), tail) == 0)
+            return at - tail;
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
+    const std::string_view text = state.MapText;
+    constexpr std::size_t none = std::string_view::npos;
+    // The braces found for one occurrence serve every later occurrence that stands before them:
+    // many occurrences in a row then cost one search, not one each.
+    std::size_t open = none;
+    std::size_t next = none;
+    bool first = true;
+    for (std::size_t at = FindEntityWord(text, 0); at != none; at = FindEntityWord(text, at + 1)) {
+        if (yield)
+            yield(at, text.size());
+        if (open == none || open <= at) {
+            open = text.find('{', at + 1);
+            if (open == none)
+                break;
+            next = text.find('{', open + 1);
+        }
+        if (first) {
+            // The blocks replace the blank entries that the reset left.
+            state.EntityBlocks.resize(static_cast<std::size_t>(state.EntityBlockCount));
+            first = false;
+        }
+        const std::size_t end = next == none ? text.size() : next;
+        state.EntityBlocks.emplace_back(text.substr(open + 1, end - open - 1));
+        ++state.EntityBlockCount;
+    }
+}
+
+core::Status OpenVmf(core::MapState& state, const std::string& path,
+                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
+                     const EventYield& yield) {
+    const core::Status loaded = LoadMapText(state, path);
+    if (!loaded) {
+        core::ResetMapState(state);
+        return loaded;
+    }
+    SplitVmfEntities(state, yield);
+    CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
+    return core::Ok{};
+}
+
+} // namespace tambrix::readers
