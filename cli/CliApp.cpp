@@ -66,9 +66,9 @@ std::string OneLine(std::string message) {
     return message;
 }
 
-int Fail(CliIo& io, const std::string& message, int code = ExitBadInput) {
+int Fail(CliIo& io, const std::string& message) {
     io.err << Program << ": " << OneLine(message) << '\n';
-    return code;
+    return ExitBadInput;
 }
 
 bool HasSpawners(const core::MapState& state) {
@@ -89,7 +89,8 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
         return Fail(io, opened.error().message);
     }
     if (!HasSpawners(state)) {
-        return Fail(io, "No qm_entites found.", ExitNoSpawners);
+        io.err << "No qm_entites found.\n";
+        return ExitNoSpawners;
     }
     return std::nullopt;
 }

@@ -1,0 +1,289 @@
+// Inputs that users do get wrong, each with the outcome they should see: the exit code, one line
+// on standard error naming what is wrong, and no output (file or stream) left half-made.
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tambrix::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr const char* GoodSettings = "[weapons]\ncount=3\n0=None\n1=weapon_alpha\n2=weapon_beta\n"
+                                     "[items]\ncount=2\n0=None\n1=item_alpha\n"
+                                     "[entdelay]\nmin=1\nmax=60\n";
+
+constexpr const char* OneSpawnerVmf = "entity\n{\n\t\"classname\" \"qm_weaponspawner\"\n"
+                                      "\t\"uniquename\" \"rack\"\n\teditor\n\t{\n\t}\n}\n";
+
+constexpr const char* OldFile = "the loadout saved yesterday\r\n";
+
+/// A compiled-map header: "VBSP", version 20, 64 lump entries, revision; lump 0 as given.
+std::string BspHeader(std::int32_t entityOffset, std::int32_t entityLength) {
+    std::string header = "VBSP";
+    auto put = [&header](std::int32_t value) {
+        char bytes[4];
+        std::memcpy(bytes, &value, 4);
+        header.append(bytes, 4);
+    };
+    put(20);
+    for (int lump = 0; lump < 64; ++lump) {
+        put(lump == 0 ? entityOffset : 0);
+        put(lump == 0 ? entityLength : 0);
+        put(0);
+        put(0);
+    }
+    put(1);
+    return header;
+}
+
+const std::string SpawnerEntities =
+    "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"rack\"\n}\n";
+
+/// Bytes from a fixed generator: the same garbage every run, free of any map literal.
+std::string Garbage(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t seed = 12345;
+    for (auto& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>((seed >> 16) & 0xFF);
+    }
+    return bytes;
+}
+
+using Maker = std::function<std::string(const TempDir&)>;
+using Check = std::function<void(const TempDir&, const CliRun&)>;
+
+struct BadInputRow {
+    const char* name;
+    Maker map;                     ///< makes the map, gives its path
+    Maker settings;                ///< makes the settings file; nothing: GoodSettings
+    std::vector<std::string> args; ///< command and options; "{dir}" is the temporary folder
+    int code;
+    std::vector<std::string> errorWords; ///< each stands in the one stderr line
+    Check check = {};
+    core::WriteFaults faults = {};
+    bool needsNonRoot = false;
+};
+
+Maker File(const char* name, std::string bytes) {
+    return [name, bytes](const TempDir& dir) { return dir.Write(name, bytes); };
+}
+
+Maker Settings(std::string bytes) { return File("appinfo.ini", std::move(bytes)); }
+
+Maker Folder(const char* name) {
+    return [name](const TempDir& dir) {
+        fs::create_directory(dir.path() / name);
+        return (dir.path() / name).string();
+    };
+}
+
+Maker Missing(const char* name) {
+    return [name](const TempDir& dir) { return (dir.path() / name).string(); };
+}
+
+Maker Unreadable(const char* name, std::string bytes) {
+    return [name, bytes](const TempDir& dir) {
+        const auto path = dir.Write(name, bytes);
+        chmod(path.c_str(), 0);
+        return path;
+    };
+}
+
+Maker Sparse(const char* name, off_t size) {
+    return [name, size](const TempDir& dir) {
+        const auto path = (dir.path() / name).string();
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(ftruncate(file, size), 0);
+        close(file);
+        return path;
+    };
+}
+
+Check OutputContains(std::string part) {
+    return [part](const TempDir&, const CliRun& run) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    };
+}
+
+Check OldFileIntact() {
+    return [](const TempDir& dir, const CliRun&) {
+        EXPECT_EQ(ReadBytes(dir.path() / "saved.txt"), OldFile);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+            << "a temporary file was left beside the saved file";
+    };
+}
+
+std::string ManyKeys() {
+    std::string settings = GoodSettings;
+    settings += "[weapons]\n";
+    for (int key = 3; key < 100'003; ++key) {
+        settings += std::to_string(key) + "=weapon_" + std::to_string(key) + "\n";
+    }
+    return settings;
+}
+
+std::string WithCrOnly() {
+    std::string settings = GoodSettings;
+    std::replace(settings.begin(), settings.end(), '\n', '\r');
+    return settings;
+}
+
+const std::string Long749(749, 'x');
+
+const BadInputRow Rows[] = {
+    // Maps that cannot be read.
+    {"EmptyEditorMap", File("map.vmf", ""), {}, {"scan"}, 1, {"No qm_entites found."}},
+    {"EmptyCompiledMap", File("map.bsp", ""), {}, {"scan"}, 1, {"No qm_entites found."}},
+    {"FolderAsMap", Folder("maps.vmf"), {}, {"scan"}, 2, {"maps.vmf", "folder"}},
+    {"MissingMap", Missing("absent.bsp"), {}, {"scan"}, 2, {"absent.bsp", "does not exist"}},
+    {"MapWithoutReadPermission", Unreadable("locked.vmf", OneSpawnerVmf), {}, {"scan"}, 2,
+     {"locked.vmf"}, {}, {}, true},
+    {"UnknownExtension", File("map.txt", OneSpawnerVmf), {}, {"scan"}, 2, {"map.txt", ".bsp", ".vmf"}},
+    {"MapOf2GiB", Sparse("huge.bsp", off_t{1} << 31), {}, {"scan"}, 2, {"huge.bsp", "too large"}},
+    // Damaged compiled maps: the entity text is searched whatever the header says.
+    {"TruncatedCompiledHeader", File("map.bsp", "VBSP\x14\0\0\0\x04\x04"s), {},
+     {"scan"}, 1, {"No qm_entites found."}},
+    {"EntityLumpPastTheEnd", File("map.bsp", BspHeader(0x7FFFFF00, 4096) + SpawnerEntities), {},
+     {"scan"}, 0, {}, OutputContains("WeaponSpawns - 1\nrack\n")},
+    {"EntityLumpWithNegativeLength", File("map.bsp", BspHeader(1036, -64) + SpawnerEntities), {},
+     {"scan"}, 0, {}, OutputContains("WeaponSpawns - 1\nrack\n")},
+    {"CompressedLumpRunningPastTheEnd",
+     File("lzma.bsp", BspHeader(1036, 64) + "LZMA\xe8\x03\0\0\xff\xff\xff\x7f]\0\0\x01\0"s +
+                          Garbage(47)),
+     {}, {"scan"}, 2, {"lzma.bsp"}},
+    {"BinaryGarbageCompiled", File("map.bsp", Garbage(65536)), {}, {"scan"}, 1,
+     {"No qm_entites found."}},
+    {"BinaryGarbageEditor", File("map.vmf", Garbage(65536)), {}, {"scan"}, 1,
+     {"No qm_entites found."}},
+    {"EditorMapOfOnlyTheWordEntity", File("map.vmf", "entity"), {}, {"scan"}, 1,
+     {"No qm_entites found."}},
+    {"NulInsideUniquename",
+     File("map.vmf", "entity\n{\n\"classname\" \"qm_weaponspawner\"\n"
+                     "\"uniquename\" \"a\0b\"\neditor\n{\n}\n}\n"s),
+     {}, {"loadout"}, 0, {}, OutputContains("\r\n            a\0b\r\n"s)},
+    // Settings files.
+    {"SettingsWith100000Keys", File("map.vmf", OneSpawnerVmf), Settings(ManyKeys()),
+     {"loadout", "--set", "rack=weapon_beta"}, 0, {}, OutputContains("\"weapon_beta\"")},
+    {"SettingsLineOf1MB", File("map.vmf", OneSpawnerVmf),
+     Settings(std::string(GoodSettings) + "[weapons]\n3=" + std::string(1 << 20, 'x') +
+              "\n[weapons]\ncount=4\n"),
+     {"loadout", "--set", "rack=" + Long749}, 0, {}, OutputContains("\"" + Long749 + "\"")},
+    {"SettingsWithoutFinalLineBreak", File("map.vmf", OneSpawnerVmf),
+     Settings("[weapons]\ncount=2\n0=None\n1=weapon_alpha\n[items]\ncount=0\n[entdelay]\n"
+              "min=1\nmax=60"),
+     {"loadout", "--set", "rack=weapon_alpha@60"}, 0, {}, OutputContains("delay  \"60.0\"")},
+    {"SettingsWithCrOnlyLineBreaks", File("map.vmf", OneSpawnerVmf), Settings(WithCrOnly()),
+     {"loadout", "--set", "rack=weapon_alpha@60"}, 0, {}, OutputContains("delay  \"60.0\"")},
+    {"SettingsCount32767WithoutKeys", File("map.vmf", OneSpawnerVmf),
+     Settings("[weapons]\ncount=32767\n[items]\ncount=32767\n[entdelay]\nmin=0\nmax=1\n"),
+     {"loadout", "--set", "rack=@1"}, 0, {}, OutputContains("delay  \"1.0\"")},
+    {"SettingsCountNotANumber", File("map.vmf", OneSpawnerVmf),
+     Settings("[weapons]\ncount=lots\n[items]\ncount=0\n[entdelay]\nmin=1\nmax=60\n"), {"scan"},
+     2, {"appinfo.ini", "count", "weapons", "not a whole number"}},
+    {"SettingsWithoutMin", File("map.vmf", OneSpawnerVmf),
+     Settings("[weapons]\ncount=0\n[items]\ncount=0\n[entdelay]\nmax=60\n"), {"scan"}, 2,
+     {"appinfo.ini", "min", "missing"}},
+    {"SettingsMaxOutOfRange", File("map.vmf", OneSpawnerVmf),
+     Settings("[weapons]\ncount=0\n[items]\ncount=0\n[entdelay]\nmin=1\nmax=40000\n"), {"scan"},
+     2, {"max", "40000", "not a whole number"}},
+    {"SettingsFileMissing", File("map.vmf", OneSpawnerVmf), Missing("nowhere.ini"), {"scan"}, 2,
+     {"nowhere.ini", "does not exist"}},
+    {"SettingsFileIsAFolder", File("map.vmf", OneSpawnerVmf), Folder("settings.ini"), {"scan"},
+     2, {"settings.ini", "folder"}},
+    // Output files that cannot be written.
+    {"OutputUnderMissingFolder", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "-o", "{dir}/no-such-folder/out.txt"}, 2, {"out.txt"},
+     [](const TempDir& dir, const CliRun&) {
+         EXPECT_FALSE(fs::exists(dir.path() / "no-such-folder"));
+     }},
+    {"OutputIsAFolder", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "-o", "{dir}/a-folder"}, 2, {"a-folder"},
+     [](const TempDir& dir, const CliRun&) {
+         EXPECT_TRUE(fs::is_directory(dir.path() / "a-folder"));
+         EXPECT_TRUE(fs::is_empty(dir.path() / "a-folder"));
+     }},
+    {"OutputWriteFailsMidway", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "-o", "{dir}/saved.txt"}, 2, {"saved.txt"}, OldFileIntact(),
+     core::WriteFaults{std::size_t{40}, false}},
+    {"OutputRenameFails", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "-o", "{dir}/saved.txt"}, 2, {"saved.txt"}, OldFileIntact(),
+     core::WriteFaults{std::nullopt, true}},
+    {"OutputKeptWhenSetNamesNoSpawnPoint", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "--set", "nosuch=weapon_alpha", "-o", "{dir}/saved.txt"}, 2, {"nosuch"},
+     OldFileIntact()},
+    // Arguments.
+    {"NoCommand", File("map.vmf", OneSpawnerVmf), {}, {}, 2, {"subcommand"}},
+    {"UnknownOption", File("map.vmf", OneSpawnerVmf), {}, {"scan", "--frobnicate"}, 2,
+     {"--frobnicate"}},
+    {"UnknownColourMode", File("map.vmf", OneSpawnerVmf), {}, {"loadout", "--color=sometimes"},
+     2, {"sometimes"}},
+    {"SetWithoutEquals", File("map.vmf", OneSpawnerVmf), {}, {"loadout", "--set", "rack"}, 2,
+     {"rack", "NAME=ENTITY"}},
+    {"SetOfUnknownEntity", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "--set", "rack=weapon_gamma"}, 2, {"weapon_gamma", "weapon pick list"}},
+    {"SetDelayOutOfRange", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "--set", "rack=weapon_alpha@61"}, 2, {"61", "1 to 60"}},
+    {"SetDelayNotWhole", File("map.vmf", OneSpawnerVmf), {},
+     {"loadout", "--set", "rack=weapon_alpha@2.5"}, 2, {"2.5", "not a whole number"}},
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInputRow> {};
+
+TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
+    const auto& row = GetParam();
+    if (row.needsNonRoot && geteuid() == 0) {
+        GTEST_SKIP() << "root reads files without read permission";
+    }
+    TempDir dir;
+    const auto map = row.map(dir);
+    const auto settings = row.settings ? row.settings(dir) : dir.Write("good.ini", GoodSettings);
+    std::vector<std::string> args;
+    for (auto arg : row.args) {
+        if (arg == "{dir}/saved.txt") {
+            dir.Write("saved.txt", OldFile);
+        } else if (arg == "{dir}/a-folder") {
+            fs::create_directory(dir.path() / "a-folder");
+        }
+        if (const auto at = arg.find("{dir}"); at != std::string::npos) {
+            arg.replace(at, 5, dir.path().string());
+        }
+        args.push_back(arg);
+    }
+    if (!args.empty()) {
+        args.insert(args.begin() + 1, {map, "--settings", settings});
+    }
+    const auto run = RunInProcess(args, false, row.faults);
+
+    EXPECT_EQ(run.code, row.code) << run.err;
+    if (row.code == ExitSuccess) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.out, "") << "no output may be printed when the run fails";
+        const auto lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        for (const auto& word : row.errorWords) {
+            EXPECT_NE(lines[0].find(word), std::string::npos) << word << " in: " << lines[0];
+        }
+    }
+    if (row.check) {
+        row.check(dir, run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, ::testing::ValuesIn(Rows),
+                         RowName());
+
+} // namespace
+} // namespace tambrix::cli::test

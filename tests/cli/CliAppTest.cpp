@@ -1,0 +1,85 @@
+#include "cli/CliApp.h"
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tambrix::cli::test {
+namespace {
+
+struct HelpRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> words;
+};
+
+const HelpRow HelpRows[] = {
+    {"Program", {"--help"}, {"scan", "loadout", "Exit codes", "No qm_entites found."}},
+    {"Scan", {"scan", "--help"}, {"MAP", "--settings", "appinfo.ini", "--json", "WeaponSpawns - ",
+                                  "ItemSpawns - ", "\\xNN", "\"uniquename\""}},
+    {"Loadout",
+     {"loadout", "--help"},
+     {"MAP", "--settings", "--set", "NAME=ENTITY[@DELAY]", "first \"=\"", "last \"@\"", "-o",
+      "--output", "--color", "auto|always|never", "CR LF"}},
+};
+
+class HelpTest : public ::testing::TestWithParam<HelpRow> {};
+
+TEST_P(HelpTest, ExplainsEveryOption) {
+    const auto run = RunInProcess(GetParam().args);
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.err, "");
+    for (const auto& word : GetParam().words) {
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpTest, ::testing::ValuesIn(HelpRows),
+                         RowName());
+
+struct ColourChoiceRow {
+    const char* name;
+    const char* option; ///< "" for none
+    bool terminal;
+    bool toFile;
+    bool coloured;
+};
+
+const ColourChoiceRow ColourChoiceRows[] = {
+    {"AutoOnTerminal", "", true, false, true},
+    {"AutoOnPipe", "", false, false, false},
+    {"AutoWithFile", "--color=auto", true, true, false},
+    {"AlwaysOnPipe", "--color=always", false, false, true},
+    {"AlwaysWithFile", "--color=always", false, true, true},
+    {"NeverOnTerminal", "--color=never", true, false, false},
+};
+
+class ColourChoiceTest : public ::testing::TestWithParam<ColourChoiceRow> {};
+
+TEST_P(ColourChoiceTest, ColoursOnlyWhereAsked) {
+    const auto& row = GetParam();
+    TempDir dir;
+    const auto map = dir.Write("map.vmf", "entity\n{\n\"classname\" \"qm_itemspawner\"\n"
+                                          "\"uniquename\" \"crate\"\neditor\n{\n}\n}\n");
+    const auto settings = dir.Write("appinfo.ini", "[weapons]\ncount=0\n[items]\ncount=0\n"
+                                                   "[entdelay]\nmin=0\nmax=0\n");
+    std::vector<std::string> args{"loadout", map, "--settings", settings};
+    if (*row.option != '\0') {
+        args.push_back(row.option);
+    }
+    const auto target = (dir.path() / "out.txt").string();
+    if (row.toFile) {
+        args.insert(args.end(), {"-o", target});
+    }
+    const auto run = RunInProcess(args, row.terminal);
+    ASSERT_EQ(run.code, ExitSuccess) << run.err;
+    const auto written = row.toFile ? ReadBytes(target) : run.out;
+    EXPECT_EQ(written.find("\x1b[") != std::string::npos, row.coloured);
+    EXPECT_TRUE(WithoutEscapes(written).ends_with("    }\r\n}\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ColourChoiceTest, ::testing::ValuesIn(ColourChoiceRows),
+                         RowName());
+
+} // namespace
+} // namespace tambrix::cli::test

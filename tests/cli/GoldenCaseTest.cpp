@@ -1,0 +1,98 @@
+// Every folder under tests/data/golden is one case: a map (map.vmf or map.bsp), its appinfo.ini,
+// args.txt (the command, then one extra argument a line) and expected.txt, the exact bytes the
+// program must print.
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tambrix::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path GoldenDir = fs::path(TAMBRIX_TEST_DATA_DIR) / "golden";
+
+std::vector<std::string> GoldenCases() {
+    std::vector<std::string> cases;
+    for (const auto& entry : fs::directory_iterator(GoldenDir)) {
+        if (entry.is_directory()) {
+            cases.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+struct GoldenCase {
+    std::vector<std::string> args; ///< the whole command line
+    std::string expected;
+    bool isLoadout = false;
+};
+
+GoldenCase LoadCase(const std::string& name) {
+    const auto folder = GoldenDir / name;
+    const auto map = fs::exists(folder / "map.bsp") ? folder / "map.bsp" : folder / "map.vmf";
+    auto lines = Lines(ReadBytes(folder / "args.txt"));
+    GoldenCase golden;
+    golden.isLoadout = !lines.empty() && lines[0] == "loadout";
+    golden.args = {lines.empty() ? "" : lines[0], map.string(), "--settings",
+                   (folder / "appinfo.ini").string()};
+    golden.args.insert(golden.args.end(), lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+    golden.expected = ReadBytes(folder / "expected.txt");
+    return golden;
+}
+
+class GoldenCaseTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenCaseTest, PrintsTheExpectedBytes) {
+    const auto golden = LoadCase(GetParam());
+    ASSERT_FALSE(golden.expected.empty());
+    const auto run = RunInProcess(golden.args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.out, golden.expected);
+}
+
+TEST_P(GoldenCaseTest, SavesTheSameBytesWithOutputOption) {
+    auto golden = LoadCase(GetParam());
+    if (!golden.isLoadout) {
+        GTEST_SKIP() << "only the loadout command writes a file";
+    }
+    TempDir dir;
+    const auto target = dir.Write("loadout.txt", "an older loadout that must be replaced");
+    golden.args.insert(golden.args.end(), {"-o", target, "--color=never"});
+    const auto run = RunInProcess(golden.args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(target), golden.expected);
+}
+
+TEST_P(GoldenCaseTest, ColoursWithoutChangingTheBytes) {
+    auto golden = LoadCase(GetParam());
+    if (!golden.isLoadout) {
+        GTEST_SKIP() << "only the loadout command colours its output";
+    }
+    golden.args.push_back("--color=always");
+    const auto run = RunInProcess(golden.args);
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_NE(run.out, golden.expected);
+    EXPECT_EQ(WithoutEscapes(run.out), golden.expected);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
+    auto name = info.param;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+        '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCaseTest, ::testing::ValuesIn(GoldenCases()), CaseName);
+
+} // namespace
+} // namespace tambrix::cli::test

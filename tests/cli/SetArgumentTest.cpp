@@ -1,0 +1,151 @@
+#include "cli/SetArgument.h"
+
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tambrix::cli {
+namespace {
+
+struct ParseRow {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string expectedName;
+    std::string expectedEntity;
+    std::optional<std::int32_t> expectedDelay;
+    const char* errorWords = "";
+};
+
+const ParseRow ParseRows[] = {
+    {"NameAndEntity", "rack=weapon_alpha", true, "rack", "weapon_alpha", std::nullopt},
+    {"WithDelay", "rack=weapon_alpha@12", true, "rack", "weapon_alpha", 12},
+    {"NegativeDelay", "rack=weapon_alpha@-3", true, "rack", "weapon_alpha", -3},
+    {"PlusSignedDelay", "rack=x@+4", true, "rack", "x", 4},
+    {"DelayAfterTheLastAt", "rack=weapon@gold@7", true, "rack", "weapon@gold", 7},
+    {"NameUpToTheFirstEquals", "a=b=c", true, "a", "b=c", std::nullopt},
+    {"EmptyName", "=weapon_alpha", true, "", "weapon_alpha", std::nullopt},
+    {"EmptyEntity", "rack=", true, "rack", "", std::nullopt},
+    {"EmptyEntityWithDelay", "rack=@5", true, "rack", "", 5},
+    {"HugeDelayKeptOutOfRange", "rack=x@99999999999999999999", true, "rack", "x", 1'000'000},
+    {"Utf8NameBecomesCp1252", "caf\xC3\xA9=\xE2\x82\xAC", true, "caf\xE9", "\x80", std::nullopt},
+    {"NoEquals", "rack", false, "", "", std::nullopt, "NAME=ENTITY"},
+    {"DelayNotWhole", "rack=x@2.5", false, "", "", std::nullopt, "\"2.5\" is not a whole number"},
+    {"DelayEmpty", "rack=x@", false, "", "", std::nullopt, "\"\" is not a whole number"},
+    {"DelayOnlySign", "rack=x@-", false, "", "", std::nullopt, "not a whole number"},
+    {"DelayWithBlank", "rack=x@ 5", false, "", "", std::nullopt, "not a whole number"},
+    {"NameNotUtf8", "caf\xE9=x", false, "", "", std::nullopt, "name cannot be used"},
+    {"EntityWithoutCp1252Byte", "rack=\xE2\x98\x83", false, "", "", std::nullopt,
+     "entity cannot be used"},
+};
+
+class ParseSetArgumentTest : public ::testing::TestWithParam<ParseRow> {};
+
+TEST_P(ParseSetArgumentTest, SplitsOrRefuses) {
+    const auto& row = GetParam();
+    const auto parsed = ParseSetArgument(row.text);
+    ASSERT_EQ(parsed.ok(), row.ok) << (parsed.ok() ? "" : parsed.error().message);
+    if (row.ok) {
+        EXPECT_EQ(parsed.value().Name, row.expectedName);
+        EXPECT_EQ(parsed.value().Entity, row.expectedEntity);
+        EXPECT_EQ(parsed.value().Delay, row.expectedDelay);
+    } else {
+        EXPECT_NE(parsed.error().message.find(row.errorWords), std::string::npos)
+            << parsed.error().message;
+        EXPECT_NE(parsed.error().message.find(row.text), std::string::npos)
+            << "the message names the argument";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ParseSetArgumentTest, ::testing::ValuesIn(ParseRows),
+                         test::RowName());
+
+/// Weapons: rack, twin, shared, twin; items: crate, shared. Each table keeps a blank entry
+/// beyond its count, as a reset leaves it, named "ghost" so that matching it would show.
+core::MapState SampleState() {
+    core::MapState state;
+    state.WeaponSpawns = {{1, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"},
+                          {0, 0, "ghost"}};
+    state.WeaponSpawnCount = 4;
+    state.ItemSpawns = {{1, 0, "crate"}, {1, 0, "shared"}, {0, 0, "ghost"}};
+    state.ItemSpawnCount = 2;
+    return state;
+}
+
+const core::PickLists Lists{{"None", "weapon_alpha", "weapon_beta", "both"},
+                            {"None", "item_alpha", "both"}};
+
+struct ApplyRow {
+    const char* name;
+    std::vector<std::string> sets;
+    std::vector<core::SpawnSlot> weapons; ///< expected entries below the count
+    std::vector<core::SpawnSlot> items;
+    const char* errorWords = ""; ///< non-empty: the call fails and changes nothing
+};
+
+const ApplyRow ApplyRows[] = {
+    {"ChoiceAndDelay", {"rack=weapon_beta@30"},
+     {{30, 2, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"EveryEntryOfTheName", {"twin=weapon_alpha@2"},
+     {{1, 0, "rack"}, {2, 1, "twin"}, {1, 0, "shared"}, {2, 1, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"BothKindsOfTheName", {"shared=both@5"},
+     {{1, 0, "rack"}, {1, 0, "twin"}, {5, 3, "shared"}, {1, 0, "twin"}},
+     {{1, 0, "crate"}, {5, 2, "shared"}}},
+    {"FirstEntryMeansNoChoice", {"rack=weapon_beta@9", "rack=None"},
+     {{-2, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"DelayAtBothEnds", {"rack=weapon_alpha@-2", "crate=item_alpha@40"},
+     {{-2, 1, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{40, 1, "crate"}, {1, 0, "shared"}}},
+    {"UnknownName", {"rack=weapon_beta", "ghost=None"}, {}, {}, "no weapon or item spawn point"},
+    {"EntityOfTheOtherKind", {"crate=weapon_alpha"}, {}, {}, "item pick list"},
+    {"NameInBothKindsNeedsBothLists", {"shared=weapon_alpha"}, {}, {}, "item pick list"},
+    {"DelayBelowRange", {"rack=None@-3"}, {}, {}, "outside the range -2 to 40"},
+    {"DelayAboveRange", {"rack=None@41"}, {}, {}, "outside the range -2 to 40"},
+};
+
+class ApplySetArgumentsTest : public ::testing::TestWithParam<ApplyRow> {};
+
+TEST_P(ApplySetArgumentsTest, SetsNamedSpawnPointsOrChangesNothing) {
+    const auto& row = GetParam();
+    std::vector<SetArgument> arguments;
+    for (const auto& text : row.sets) {
+        auto parsed = ParseSetArgument(text);
+        ASSERT_TRUE(parsed.ok()) << text;
+        arguments.push_back(parsed.value());
+    }
+    auto state = SampleState();
+    const auto applied = ApplySetArguments(state, arguments, Lists, -2, 40);
+    const auto before = SampleState();
+    if (*row.errorWords != '\0') {
+        ASSERT_FALSE(applied.ok());
+        EXPECT_NE(applied.error().message.find(row.errorWords), std::string::npos)
+            << applied.error().message;
+        EXPECT_EQ(state.WeaponSpawns, before.WeaponSpawns);
+        EXPECT_EQ(state.ItemSpawns, before.ItemSpawns);
+        return;
+    }
+    ASSERT_TRUE(applied.ok()) << applied.error().message;
+    auto weapons = row.weapons;
+    weapons.push_back(before.WeaponSpawns.back());
+    auto items = row.items;
+    items.push_back(before.ItemSpawns.back());
+    EXPECT_EQ(state.WeaponSpawns, weapons);
+    EXPECT_EQ(state.ItemSpawns, items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ApplySetArgumentsTest, ::testing::ValuesIn(ApplyRows),
+                         test::RowName());
+
+TEST(ApplySetArguments, AcceptsDelaysBetweenAReversedRange) {
+    auto state = SampleState();
+    auto parsed = ParseSetArgument("rack=None@7");
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_TRUE(ApplySetArguments(state, {parsed.value()}, Lists, 10, 5).ok());
+    EXPECT_EQ(state.WeaponSpawns[0].Delay, 7);
+}
+
+} // namespace
+} // namespace tambrix::cli
