@@ -11,11 +11,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Every map text gets fresh memory from the system, at every size, as on the program's first
+    // open. Without this glibc keeps freed blocks below 32 MB for reuse, and the small maps would
+    // be measured warm while the large ones pay for their pages: the sizes would not compare.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     tambrix::bench::BenchOptions options;
     options.mapFolder = tambrix::bench::DefaultMapFolder();
     std::vector<char*> rest;

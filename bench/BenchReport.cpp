@@ -36,7 +36,8 @@ Medians ReadMedians(const nlohmann::json& results) {
             continue;
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        medians[name] = ToMilliseconds(run.value("real_time", 0.0), run.value("time_unit", "ns"));
+        if (run.contains("real_time") && run.at("real_time").is_number())
+            medians[name] = ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
     }
     return medians;
 }
@@ -132,7 +133,16 @@ int main(int argc, char** argv) {
     nlohmann::json results;
     try {
         std::ifstream in(argv[1]);
-        results = nlohmann::json::parse(in);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        std::string text = whole.str();
+        // Aggregates of a counter that never varies can be NaN, which JSON cannot hold.
+        for (const char* bad : {": -nan", ": nan", ": -NaN", ": NaN", ": -inf", ": inf"}) {
+            const std::string token = bad;
+            for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at))
+                text.replace(at, token.size(), ": null");
+        }
+        results = nlohmann::json::parse(text);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tambrix-bench-report: cannot read %s: %s\n", argv[1], error.what());
         return 2;

@@ -136,7 +136,8 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         return;
     }
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
-    run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+    if (reader != Reader::LoadOnly) // a counter that is always 0 would give NaN aggregates
+        run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
 }
 
 } // namespace
