@@ -1,0 +1,170 @@
+#include "UiTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <cstring>
+
+namespace tambrix::ui::test {
+
+QString FakeDialogs::GetOpenFileName(QWidget*, const QString& title, const QString& filter,
+                                     const QString& fileName) {
+    openRequests.append({title, filter, fileName});
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
+QString FakeDialogs::GetSaveFileName(QWidget*, const QString& title, const QString& filter,
+                                     const QString& fileName) {
+    saveRequests.append({title, filter, fileName});
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+void FakeDialogs::Message(QWidget*, const QString& text, const QString& title) {
+    messages.append({text, title});
+}
+
+std::string ExampleSettings(int colorize) {
+    return "[weapons]\r\ncount=3\r\n0=None\r\n1=weapon_alpha\r\n2=weapon_beta\r\n"
+           "[items]\r\ncount=2\r\n0=None\r\n1=item_alpha\r\n"
+           "[entdelay]\r\nmin=1\r\nmax=60\r\n"
+           "[appinfo]\r\ncolorize=" +
+           std::to_string(colorize) + "\r\n";
+}
+
+std::string MakeVmf(const std::vector<Spawner>& spawners) {
+    std::string text = "versioninfo\r\n{\r\n\t\"editorversion\" \"400\"\r\n}\r\n"
+                       "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
+    int id = 2;
+    auto entity = [&](const std::string& classname, const std::string& uniquename) {
+        text += "entity\r\n{\r\n\t\"id\" \"" + std::to_string(id++) + "\"\r\n\t\"classname\" \"" +
+                classname + "\"\r\n\t\"uniquename\" \"" + uniquename +
+                "\"\r\n\t\"origin\" \"0 0 0\"\r\n\teditor\r\n\t{\r\n\t\t\"color\" \"220 30 "
+                "220\"\r\n\t}\r\n}\r\n";
+    };
+    entity("light", "lamp");
+    for (const Spawner& spawner : spawners) {
+        entity(spawner.classname, spawner.uniquename);
+    }
+    return text;
+}
+
+std::string MakeBsp(const std::vector<Spawner>& spawners) {
+    std::string entities = "{\n\"world_maxs\" \"512 512 512\"\n\"classname\" \"worldspawn\"\n}\n";
+    for (const Spawner& spawner : spawners) {
+        entities += "{\n\"origin\" \"0 0 0\"\n\"uniquename\" \"" + spawner.uniquename +
+                    "\"\n\"classname\" \"" + spawner.classname + "\"\n}\n";
+    }
+    entities.push_back('\0');
+    auto le32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+        }
+    };
+    std::string file = "VBSP";
+    le32(file, 20);
+    const std::uint32_t entityOffset = 4 + 4 + 64 * 16 + 4;
+    for (int lump = 0; lump < 64; ++lump) {
+        le32(file, lump == 0 ? entityOffset : 0);
+        le32(file, lump == 0 ? static_cast<std::uint32_t>(entities.size()) : 0);
+        le32(file, 0);
+        le32(file, 0);
+    }
+    le32(file, 1);
+    return file + entities;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    return path;
+}
+
+std::string ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll().toStdString();
+}
+
+std::vector<std::uint32_t> DocumentColours(const QTextDocument& document) {
+    std::vector<std::uint32_t> colours;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QColor colour = fragment.charFormat().foreground().color();
+            const auto bgr = static_cast<std::uint32_t>(colour.blue() << 16 |
+                                                        colour.green() << 8 | colour.red());
+            colours.insert(colours.end(), static_cast<std::size_t>(fragment.length()), bgr);
+        }
+        if (block.next().isValid()) {
+            colours.push_back(LineBreak);
+        }
+    }
+    return colours;
+}
+
+std::vector<std::uint32_t> TextToDocumentColours(const std::string& text,
+                                                 const std::vector<std::uint32_t>& colours) {
+    std::vector<std::uint32_t> result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') {
+            continue;
+        }
+        result.push_back(text[i] == '\r' || text[i] == '\n' ? LineBreak : colours[i]);
+    }
+    return result;
+}
+
+MainFixture::MainFixture(const std::string& settings) {
+    settingsPath = dir.filePath(QStringLiteral("appinfo.ini"));
+    if (!settings.empty()) {
+        WriteFile(dir, QStringLiteral("appinfo.ini"), settings);
+    }
+    window = std::make_unique<frmMain>(state, dialogs,
+                                       QFile::encodeName(settingsPath).toStdString());
+    window->SetYieldInterval(0);
+    window->show();
+}
+
+MainFixture::~MainFixture() = default;
+
+QAction* MainFixture::Action(const QString& name) const {
+    return window->findChild<QAction*>(name);
+}
+
+QAction* MainFixture::OpenAction(int index) const {
+    for (QAction* action : window->findChildren<QAction*>(QStringLiteral("mnuBSPorVMF"))) {
+        if (action->property("index").toInt() == index) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void MainFixture::Open(int index, const QString& path) {
+    dialogs.openAnswers.append(path);
+    OpenAction(index)->trigger();
+}
+
+QString MainFixture::OpenVmf(const std::vector<Spawner>& spawners, const QString& name) {
+    const QString path = WriteFile(dir, name, MakeVmf(spawners));
+    Open(1, path);
+    return path;
+}
+
+void MainFixture::OpenOutputMenu() {
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("mnuOutput"));
+    menu->popup(window->mapToGlobal(QPoint(0, 0)));
+    menu->hide();
+}
+
+} // namespace tambrix::ui::test

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/MapState.h"
+#include "ui/Dialogs.h"
+#include "ui/frmMain.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QTextDocument;
+
+namespace tambrix::ui::test {
+
+/// What the program asked a dialog for.
+struct DialogRequest {
+    QString title;
+    QString filter;
+    QString fileName;
+};
+
+/// Answers the file dialog from a queue (an empty answer is a cancel) and records every message.
+class FakeDialogs final : public Dialogs {
+public:
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    QList<DialogRequest> openRequests;
+    QList<DialogRequest> saveRequests;
+    QList<std::pair<QString, QString>> messages; ///< text, title
+
+    QString GetOpenFileName(QWidget*, const QString& title, const QString& filter,
+                            const QString& fileName) override;
+    QString GetSaveFileName(QWidget*, const QString& title, const QString& filter,
+                            const QString& fileName) override;
+    void Message(QWidget*, const QString& text, const QString& title) override;
+};
+
+/// The settings of the bundled example: weapons None, weapon_alpha, weapon_beta; items None,
+/// item_alpha; delays 1 to 60; colouring as given.
+std::string ExampleSettings(int colorize);
+
+/// One spawner of a generated map.
+struct Spawner {
+    std::string classname;
+    std::string uniquename;
+};
+
+/// An editor map with one entity per spawner, plus a light that is no spawner.
+std::string MakeVmf(const std::vector<Spawner>& spawners);
+/// A compiled map whose entity lump holds a worldspawn and the spawners.
+std::string MakeBsp(const std::vector<Spawner>& spawners);
+
+/// Writes `bytes` to `name` in `dir` and gives the full path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes);
+/// The whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const QString& path);
+
+/// Marks a paragraph break in DocumentColours.
+inline constexpr std::uint32_t LineBreak = 0xFFFFFFFFu;
+
+/// The colour of every document character, as 0xBBGGRR, one entry per position of the
+/// document's text; a paragraph break counts as one position.
+std::vector<std::uint32_t> DocumentColours(const QTextDocument& document);
+/// Colours per character of a text (CR LF line breaks) in the document's positions: one
+/// LineBreak per line break.
+std::vector<std::uint32_t> TextToDocumentColours(const std::string& text,
+                                                 const std::vector<std::uint32_t>& colours);
+
+/// A main window on its own settings folder and map state, as the program starts it.
+class MainFixture {
+public:
+    explicit MainFixture(const std::string& settings = ExampleSettings(1));
+    ~MainFixture();
+
+    core::MapState state;
+    FakeDialogs dialogs;
+    QTemporaryDir dir;
+    QString settingsPath;
+    std::unique_ptr<frmMain> window;
+
+    template <class T> T* Find(const QString& name) const {
+        return window->findChild<T*>(name);
+    }
+    QAction* Action(const QString& name) const;
+    QAction* OpenAction(int index) const;
+
+    /// Chooses `path` in the open dialog of "Open BSP" (0) or "Open VMF" (1).
+    void Open(int index, const QString& path);
+    /// Writes an editor map with the spawners and opens it.
+    QString OpenVmf(const std::vector<Spawner>& spawners, const QString& name = "map.vmf");
+    /// Opens the Output menu, as a click on it does, and closes it again.
+    void OpenOutputMenu();
+};
+
+} // namespace tambrix::ui::test

@@ -1,0 +1,457 @@
+// The main window: start-up, opening and closing maps, the busy reading, leaving the program.
+
+#include "UiTestSupport.h"
+
+#include "ui/DropDownList.h"
+#include "ui/ScrollBar.h"
+#include "ui/frmOutput.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tambrix;
+using namespace tambrix::ui;
+using test::MainFixture;
+using test::Spawner;
+
+namespace {
+
+QStringList Entries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        entries << list->item(i)->text();
+    }
+    return entries;
+}
+
+// The state "No map": what start-up and Close Current leave.
+void VerifyNoMap(const MainFixture& f) {
+    QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), QStringLiteral("WeaponSpawns"));
+    QCOMPARE(f.Find<QGroupBox>("Frame2")->title(), QStringLiteral("ItemSpawns"));
+    for (const char* name : {"lstWeapons", "lstItems"}) {
+        QCOMPARE(f.Find<QListWidget>(name)->count(), 0);
+        QVERIFY(!f.Find<QListWidget>(name)->isEnabled());
+    }
+    for (const char* name : {"scrWeapon", "scrItem"}) {
+        const auto* bar = f.Find<ScrollBar>(name);
+        QVERIFY(!bar->isEnabled());
+        QCOMPARE(bar->Value(), std::clamp(std::int16_t{1}, std::min(bar->Min(), bar->Max()),
+                                          std::max(bar->Min(), bar->Max())));
+    }
+    for (const char* name : {"cmbWeapons", "cmbItem"}) {
+        QVERIFY(!f.Find<DropDownList>(name)->isEnabled());
+        QCOMPARE(f.Find<DropDownList>(name)->ListIndex(), -1);
+    }
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay"));
+    QCOMPARE(f.Find<QLabel>("Label2")->text(), QStringLiteral("Entity Delay"));
+    QCOMPARE(f.window->StatusText(), QString());
+}
+
+} // namespace
+
+class frmMainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsInNoMapState();
+    void readsStartupSettings_data();
+    void readsStartupSettings();
+    void openShowsDialogOfItsKind_data();
+    void openShowsDialogOfItsKind();
+    void opensMapsOfBothKinds_data();
+    void opensMapsOfBothKinds();
+    void opensBundledExampleMaps_data();
+    void opensBundledExampleMaps();
+    void opensRealMapsWithoutSpawners();
+    void cancelKeepsOpenMap();
+    void mapWithoutSpawnersIsReported();
+    void unreadableMapIsReported_data();
+    void unreadableMapIsReported();
+    void closeCurrentResetsWindowAndState();
+    void readingLocksOpenAndCloseAndShowsProgress();
+    void exitDuringReadingEndsCleanly();
+    void exitAndCloseBoxEndTheProgram_data();
+    void exitAndCloseBoxEndTheProgram();
+};
+
+void frmMainTest::startsInNoMapState() {
+    MainFixture f;
+    VerifyNoMap(f);
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Tambrix Beta"));
+    QCOMPARE(f.window->minimumSize(), f.window->maximumSize()); // fixed size
+    QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.Find<QGroupBox>("Frame3")->title(), QStringLiteral("WeaponControl"));
+    QCOMPARE(f.Find<QGroupBox>("Frame4")->title(), QStringLiteral("ItemControl"));
+    QCOMPARE(f.OpenAction(0)->text(), QStringLiteral("Open BSP"));
+    QCOMPARE(f.OpenAction(1)->text(), QStringLiteral("Open VMF"));
+    QCOMPARE(f.Action("mnuClose")->text(), QStringLiteral("Close Current"));
+    QCOMPARE(f.Action("mnuExit")->text(), QStringLiteral("Exit"));
+    QCOMPARE(f.Action("mnuCreate")->text(), QStringLiteral("Create Loadout"));
+    QCOMPARE(f.Action("mnuAbout")->text(), QStringLiteral("About"));
+    QVERIFY(f.Find<QStatusBar>("SB") != nullptr);
+    QVERIFY(!f.Find<QProgressBar>("readProgress")->isVisible());
+    QVERIFY(!f.window->windowIcon().isNull());
+    QCOMPARE(f.Find<DropDownList>("cmbWeapons")->count(), 3);
+    QCOMPARE(f.Find<DropDownList>("cmbItem")->itemText(1), QStringLiteral("item_alpha"));
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->size(), QSize(153, 95)); // 2295 x 1425 twips
+    QVERIFY(f.window->OutputWindow() != nullptr);
+    QVERIFY(!f.window->OutputWindow()->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void frmMainTest::readsStartupSettings_data() {
+    QTest::addColumn<QByteArray>("settings"); // empty: no settings file at all
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("weaponEntries");
+    QTest::addColumn<QString>("problem"); // a word the one message must hold; empty: no message
+
+    const QByteArray lists = "[weapons]\ncount=2\n0=None\n1=w\n[items]\ncount=1\n0=None\n";
+    QTest::newRow("example") << QByteArray(test::ExampleSettings(1).c_str()) << 1 << 60 << 1 << 1
+                             << 3 << QString();
+    QTest::newRow("range-5-to-30") << lists + "[entdelay]\nmin=5\nmax=30\n[appinfo]\ncolorize=0\n"
+                                   << 5 << 30 << 5 << 0 << 2 << QString();
+    QTest::newRow("min-above-max") << lists + "[entdelay]\nmin=40\nmax=10\n" << 40 << 10 << 10 << 0
+                                   << 2 << QString();
+    QTest::newRow("capital-names") << "[WEAPONS]\nCOUNT=1\n0=None\n[Items]\nCount=0\n[EntDelay]\nMin=2\nMAX=9\n"
+                                      "[AppInfo]\nColorize=1\n"
+                                   << 2 << 9 << 2 << 1 << 1 << QString();
+    QTest::newRow("colorize-2") << lists + "[entdelay]\nmin=0\nmax=60\n[appinfo]\ncolorize=2\n" << 0
+                                << 60 << 1 << 2 << 2 << QString();
+    QTest::newRow("missing-file") << QByteArray() << 0 << 60 << 1 << 0 << 0 << "appinfo.ini";
+    QTest::newRow("max-not-a-number") << lists + "[entdelay]\nmin=3\nmax=abc\n" << 3 << 60 << 3 << 0
+                                      << 2 << "max";
+    QTest::newRow("min-out-of-range") << lists + "[entdelay]\nmin=40000\nmax=20\n" << 0 << 20 << 1
+                                      << 0 << 2 << "min";
+    QTest::newRow("count-empty") << "[weapons]\ncount=\n0=None\n[entdelay]\nmin=1\nmax=60\n" << 1
+                                 << 60 << 1 << 0 << 0 << "count";
+}
+
+void frmMainTest::readsStartupSettings() {
+    QFETCH(QByteArray, settings);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(int, value);
+    QFETCH(int, flag);
+    QFETCH(int, weaponEntries);
+    QFETCH(QString, problem);
+
+    MainFixture f(settings.toStdString());
+    for (const char* name : {"scrWeapon", "scrItem"}) {
+        const auto* bar = f.Find<ScrollBar>(name);
+        QCOMPARE(bar->Min(), min);
+        QCOMPARE(bar->Max(), max);
+        QCOMPARE(bar->Value(), value);
+    }
+    QCOMPARE(f.state.ColorizeFlag, flag);
+    QCOMPARE(f.window->OutputWindow()->findChild<QAction*>("mnuColorize")->isChecked(), flag != 0);
+    QCOMPARE(f.Find<DropDownList>("cmbWeapons")->count(), weaponEntries);
+    VerifyNoMap(f);
+
+    QVERIFY(f.dialogs.messages.isEmpty()); // shown once the window is up, not while it is built
+    QCoreApplication::processEvents();
+    if (problem.isEmpty()) {
+        QVERIFY(f.dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(f.dialogs.messages[0].first.contains(problem), qPrintable(f.dialogs.messages[0].first));
+        QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    }
+}
+
+void frmMainTest::openShowsDialogOfItsKind_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+
+    QTest::newRow("open-bsp") << 0 << "Open BSP" << "Quillmere Map|*.bsp";
+    QTest::newRow("open-vmf") << 1 << "Open VMF" << "Valve Map File|*.vmf";
+}
+
+void frmMainTest::openShowsDialogOfItsKind() {
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}}); // leaves a file name behind in the dialog
+    f.OpenAction(index)->trigger();          // and is cancelled
+    QCOMPARE(f.dialogs.openRequests.size(), 2);
+    QCOMPARE(f.dialogs.openRequests[1].title, title);
+    QCOMPARE(f.dialogs.openRequests[1].filter, filter);
+    QCOMPARE(f.dialogs.openRequests[1].fileName, QString());
+}
+
+void frmMainTest::opensMapsOfBothKinds_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("weapons");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("frame1");
+    QTest::addColumn<QString>("frame2");
+
+    const QStringList twelve = {"i1", "i2", "i3", "i4", "i5", "i6",
+                                "i7", "i8", "i9", "i10", "i11", "i12"};
+    for (int index : {0, 1}) {
+        const QByteArray kind = index == 0 ? "bsp-" : "vmf-";
+        QTest::newRow(kind + "three-weapons") << index << QStringList{"w_b", "w_a", "w_b"}
+                                              << QStringList{} << "WeaponSpawns - 3"
+                                              << "ItemSpawns";
+        QTest::newRow(kind + "twelve-items") << index << QStringList{} << twelve << "WeaponSpawns"
+                                             << "ItemSpawns - 12";
+        QTest::newRow(kind + "both-kinds") << index << QStringList{"w"} << QStringList{"", "i"}
+                                           << "WeaponSpawns - 1" << "ItemSpawns - 2";
+    }
+}
+
+void frmMainTest::opensMapsOfBothKinds() {
+    QFETCH(int, index);
+    QFETCH(QStringList, weapons);
+    QFETCH(QStringList, items);
+    QFETCH(QString, frame1);
+    QFETCH(QString, frame2);
+
+    std::vector<Spawner> spawners;
+    for (const QString& name : weapons) {
+        spawners.push_back({"qm_weaponspawner", name.toStdString()});
+    }
+    for (const QString& name : items) {
+        spawners.push_back({"qm_itemspawner", name.toStdString()});
+    }
+    MainFixture f;
+    const QString path =
+        index == 0 ? test::WriteFile(f.dir, "map.bsp", test::MakeBsp(spawners))
+                   : test::WriteFile(f.dir, "map.vmf", test::MakeVmf(spawners));
+    f.Open(index, path);
+
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), weapons);
+    QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), items);
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->isEnabled(), !weapons.isEmpty());
+    QCOMPARE(f.Find<QListWidget>("lstItems")->isEnabled(), !items.isEmpty());
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->selectedItems().size(), 0);
+    QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), frame1);
+    QCOMPARE(f.Find<QGroupBox>("Frame2")->title(), frame2);
+    QCOMPARE(f.window->StatusText(), path); // the full path, folder included
+    QVERIFY(!f.Find<ScrollBar>("scrWeapon")->isEnabled());
+    QVERIFY(!f.Find<DropDownList>("cmbItem")->isEnabled());
+    QCOMPARE(f.state.WeaponSpawnCount, weapons.size());
+    QCOMPARE(f.state.ItemSpawnCount, items.size());
+    f.OpenOutputMenu();
+    QVERIFY(f.Action("mnuCreate")->isEnabled());
+}
+
+void frmMainTest::opensBundledExampleMaps_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("vmf") << 1 << "quillmere_example.vmf";
+    QTest::newRow("bsp") << 0 << "quillmere_example.bsp";
+}
+
+void frmMainTest::opensBundledExampleMaps() {
+    QFETCH(int, index);
+    QFETCH(QString, file);
+    const QString path = QStringLiteral(TAMBRIX_EXAMPLES_DIR "/") + file;
+    if (!QFile::exists(path)) {
+        QSKIP("the example map is not in examples/ yet");
+    }
+    MainFixture f;
+    f.Open(index, path);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.window->StatusText(), path);
+    QVERIFY(f.state.WeaponSpawnCount + f.state.ItemSpawnCount > 0);
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->count(), f.state.WeaponSpawnCount);
+    QCOMPARE(f.Find<QListWidget>("lstItems")->count(), f.state.ItemSpawnCount);
+}
+
+void frmMainTest::opensRealMapsWithoutSpawners() {
+    const QDir real(QStringLiteral(TAMBRIX_REAL_MAPS_DIR));
+    if (!real.exists()) {
+        QSKIP("the folder of real maps is not on this machine");
+    }
+    const QFileInfoList maps = real.entryInfoList({"*.vmf", "*.bsp"}, QDir::Files, QDir::Name);
+    if (maps.isEmpty()) {
+        QSKIP("the folder of real maps holds no map");
+    }
+    MainFixture f;
+    for (const QFileInfo& map : maps) {
+        f.dialogs.messages.clear();
+        f.Open(map.suffix() == QStringLiteral("bsp") ? 0 : 1, map.absoluteFilePath());
+        // None of them holds a spawner: each ends in the message and the state "No map".
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.messages[0].first, QStringLiteral("No qm_entites found. Closing file."));
+        VerifyNoMap(f);
+    }
+}
+
+void frmMainTest::cancelKeepsOpenMap() {
+    MainFixture f;
+    const QString path = f.OpenVmf({{"qm_weaponspawner", "w1"}, {"qm_itemspawner", "i1"}});
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(7));
+    const core::MapState before = f.state;
+
+    f.OpenAction(1)->trigger(); // cancelled
+    f.OpenAction(0)->trigger(); // cancelled
+
+    QCOMPARE(f.window->StatusText(), path);
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->currentRow(), 0);
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 7"));
+    QCOMPARE(f.Find<QGroupBox>("Frame2")->title(), QStringLiteral("ItemSpawns - 1"));
+}
+
+void frmMainTest::mapWithoutSpawnersIsReported() {
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}});
+    f.OpenVmf({{"light_spot", "none"}}, "empty.vmf");
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].first, QStringLiteral("No qm_entites found. Closing file."));
+    QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    VerifyNoMap(f);
+    QCOMPARE(f.state.WeaponSpawnCount, 0);
+    f.OpenOutputMenu();
+    QVERIFY(!f.Action("mnuCreate")->isEnabled());
+}
+
+void frmMainTest::unreadableMapIsReported_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("vmf-vanished") << 1 << "gone.vmf" << false;
+    QTest::newRow("bsp-vanished") << 0 << "gone.bsp" << false;
+    QTest::newRow("vmf-is-a-folder") << 1 << "folder.vmf" << true;
+    QTest::newRow("bsp-is-a-folder") << 0 << "folder.bsp" << true;
+}
+
+void frmMainTest::unreadableMapIsReported() {
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}});
+    const QString path = f.dir.filePath(name);
+    if (folder) {
+        QVERIFY(QDir(f.dir.path()).mkdir(name));
+    }
+    f.Open(index, path);
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(name), qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    VerifyNoMap(f);
+    QCOMPARE(f.state.WeaponSpawnCount, 0);
+    QCOMPARE(f.state.ItemSpawnCount, 0);
+}
+
+void frmMainTest::closeCurrentResetsWindowAndState() {
+    MainFixture f("[weapons]\ncount=2\n0=None\n1=w\n[items]\ncount=2\n0=None\n1=i\n"
+                  "[entdelay]\nmin=4\nmax=20\n");
+    f.OpenVmf({{"qm_weaponspawner", "w1"}, {"qm_itemspawner", "i1"}});
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
+    f.Find<QListWidget>("lstItems")->setCurrentRow(0);
+    QVERIFY(f.Find<ScrollBar>("scrItem")->SetValue(12));
+    QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(1));
+    f.state.ColorizeFlag = 1;
+
+    for (int round = 0; round < 2; ++round) { // twice in a row gives the same state as once
+        f.Action("mnuClose")->trigger();
+        VerifyNoMap(f);
+        QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 4);
+        QCOMPARE(f.Find<ScrollBar>("scrItem")->Value(), 4);
+        QCOMPARE(f.Find<DropDownList>("cmbWeapons")->count(), 2);
+        QCOMPARE(f.state.WeaponSpawns, std::vector<core::SpawnSlot>(2));
+        QCOMPARE(f.state.ItemSpawns, std::vector<core::SpawnSlot>(2));
+        QCOMPARE(f.state.EntityBlocks, std::vector<std::string>(2));
+        QCOMPARE(f.state.ColorizeFlag, 1);
+        QVERIFY(f.state.MapText.empty());
+    }
+}
+
+void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
+    MainFixture f;
+    std::vector<Spawner> spawners;
+    for (int i = 0; i < 300; ++i) {
+        spawners.push_back({i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner",
+                            "s" + std::to_string(i)});
+    }
+    const QString big = test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
+    const QString other = test::WriteFile(f.dir, "other.vmf", test::MakeVmf({{"qm_itemspawner", "x"}}));
+
+    bool ranDuringReading = false;
+    // Runs at the first yield of the reading: the user tries to open another map and to close.
+    QTimer::singleShot(0, f.window.get(), [&] {
+        ranDuringReading = f.window->IsReading();
+        QVERIFY(!f.OpenAction(0)->isEnabled());
+        QVERIFY(!f.OpenAction(1)->isEnabled());
+        QVERIFY(!f.Action("mnuClose")->isEnabled());
+        QVERIFY(f.Find<QProgressBar>("readProgress")->isVisible());
+        QCOMPARE(f.window->StatusText(), QString());
+        f.dialogs.openAnswers.append(other);
+        f.window->mnuBSPorVMF_Click(1);
+        f.window->mnuClose_Click();
+        f.OpenOutputMenu();
+        QVERIFY(!f.Action("mnuCreate")->isEnabled());
+    });
+    f.Open(1, big);
+
+    QVERIFY(ranDuringReading);
+    QCOMPARE(f.dialogs.openRequests.size(), 1); // the second opening never started
+    QCOMPARE(f.state.WeaponSpawnCount, 150);
+    QCOMPARE(f.state.ItemSpawnCount, 150);
+    QCOMPARE(f.Find<QListWidget>("lstItems")->count(), 150);
+    QCOMPARE(f.window->StatusText(), big);
+    QVERIFY(f.OpenAction(1)->isEnabled());
+    QVERIFY(f.Action("mnuClose")->isEnabled());
+    QVERIFY(!f.Find<QProgressBar>("readProgress")->isVisible());
+}
+
+void frmMainTest::exitDuringReadingEndsCleanly() {
+    MainFixture f;
+    std::vector<Spawner> spawners(50, Spawner{"qm_weaponspawner", "w"});
+    const QString big = test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
+    QTimer::singleShot(0, f.window.get(), [&] { f.Action("mnuExit")->trigger(); });
+    f.Open(1, big);
+
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->IsReading());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.Find<QListWidget>("lstWeapons")->count(), 0); // nothing more is shown
+}
+
+void frmMainTest::exitAndCloseBoxEndTheProgram_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("exit") << false;
+    QTest::newRow("close-box") << true;
+}
+
+void frmMainTest::exitAndCloseBoxEndTheProgram() {
+    QFETCH(bool, closeBox);
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}});
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(9));
+    const std::string before = test::ReadFile(f.settingsPath);
+    if (closeBox) {
+        QVERIFY(f.window->close());
+    } else {
+        f.Action("mnuExit")->trigger();
+    }
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(f.dialogs.messages.isEmpty()); // no question
+    QCOMPARE(test::ReadFile(f.settingsPath), before);
+}
+
+QTEST_MAIN(frmMainTest)
+#include "frmMainTest.moc"

@@ -1,0 +1,340 @@
+// The output window and the two main-window commands that lead to it.
+
+#include "UiTestSupport.h"
+
+#include "core/CodePage.h"
+#include "core/SettingsStore.h"
+#include "loadout/ColourRuns.h"
+#include "loadout/LoadoutWriter.h"
+#include "ui/Twips.h"
+#include "ui/frmOutput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace tambrix;
+using namespace tambrix::ui;
+using test::MainFixture;
+using test::Spawner;
+
+namespace {
+
+// A weapon named with the byte 0xE9 and a keyword, an item with a brace in its name.
+const std::vector<Spawner> Spawners = {{"qm_weaponspawner", "caf\xE9_Delay"},
+                                       {"qm_itemspawner", "crate{1}"}};
+
+QString ToQString(const std::string& bytes) {
+    const std::u16string text = core::Cp1252ToUtf16(bytes);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ExpectedText(const MainFixture& f) {
+    const core::PickLists lists =
+        core::ReadStartupSettings(QFile::encodeName(f.settingsPath).toStdString()).lists;
+    return loadout::BuildLoadoutText(f.state, lists);
+}
+
+std::vector<std::uint32_t> ExpectedColours(const std::string& text, bool coloured) {
+    return test::TextToDocumentColours(
+        text, coloured ? loadout::CharacterColours(text)
+                       : std::vector<std::uint32_t>(text.size(), loadout::Black));
+}
+
+// Create Loadout, as the user reaches it through the Output menu; `inWindow` runs while the output
+// window is shown modally, which is then closed by its Close command.
+void CreateLoadout(MainFixture& f, const std::function<void(frmOutput&)>& inWindow) {
+    bool ran = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        frmOutput* output = f.window->OutputWindow();
+        ran = output != nullptr && QApplication::activeModalWidget() == output;
+        if (output == nullptr) {
+            return;
+        }
+        inWindow(*output);
+        output->findChild<QAction*>("mnuClose")->trigger();
+    });
+    f.OpenOutputMenu();
+    f.Action("mnuCreate")->trigger();
+    QVERIFY2(ran, "the output window was not shown modally");
+}
+
+QAction* ActionOf(frmOutput& output, const char* name) {
+    return output.findChild<QAction*>(name);
+}
+
+} // namespace
+
+class frmOutputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createLoadoutOfferedOnlyWithMap_data();
+    void createLoadoutOfferedOnlyWithMap();
+    void createShowsLoadout_data();
+    void createShowsLoadout();
+    void colorizedSwitchesAndStores_data();
+    void colorizedSwitchesAndStores();
+    void colorizedAddsMissingSection();
+    void colorizedThatCannotStoreSaysSo();
+    void saveWritesTextAndFinalBreak();
+    void saveCancelWritesNothing();
+    void saveThatFailsSaysSoAndKeepsFile_data();
+    void saveThatFailsSaysSoAndKeepsFile();
+    void copyPutsTextWithoutFinalBreak();
+    void boxFollowsWindowSize_data();
+    void boxFollowsWindowSize();
+    void closedWindowIsMadeAnew_data();
+    void closedWindowIsMadeAnew();
+};
+
+void frmOutputTest::createLoadoutOfferedOnlyWithMap_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no-map") << "" << false;
+    QTest::newRow("map-open") << "open" << true;
+    QTest::newRow("map-without-spawners") << "empty" << false;
+    QTest::newRow("after-close-current") << "close" << false;
+}
+
+void frmOutputTest::createLoadoutOfferedOnlyWithMap() {
+    QFETCH(QString, before);
+    QFETCH(bool, enabled);
+    MainFixture f;
+    if (!before.isEmpty()) {
+        f.OpenVmf(before == "empty" ? std::vector<Spawner>{} : Spawners);
+    }
+    if (before == "close") {
+        f.Action("mnuClose")->trigger();
+    }
+    f.OpenOutputMenu();
+    QCOMPARE(f.Action("mnuCreate")->isEnabled(), enabled);
+    if (!enabled) {
+        f.Action("mnuCreate")->trigger(); // a disabled command does nothing
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+}
+
+void frmOutputTest::createShowsLoadout_data() {
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<bool>("coloured");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("colour-on") << 1 << true << true;
+    QTest::newRow("colour-off") << 0 << false << false;
+    QTest::newRow("hand-edited-2") << 2 << false << true;
+}
+
+void frmOutputTest::createShowsLoadout() {
+    QFETCH(int, flag);
+    QFETCH(bool, coloured);
+    QFETCH(bool, checked);
+    MainFixture f(test::ExampleSettings(flag));
+    f.OpenVmf(Spawners);
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
+    const std::string text = ExpectedText(f);
+
+    CreateLoadout(f, [&](frmOutput& output) {
+        QCOMPARE(output.windowTitle(), QStringLiteral("Loadout Created"));
+        QCOMPARE(output.Box().Text(), text);
+        QCOMPARE(output.Text1->toPlainText(),
+                 ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(test::DocumentColours(*output.Text1->document()), ExpectedColours(text, coloured));
+        QCOMPARE(output.Text1->textCursor().position(), 0);
+        QVERIFY(!output.Text1->textCursor().hasSelection());
+        QCOMPARE(ActionOf(output, "mnuColorize")->isChecked(), checked);
+    });
+    QCOMPARE(f.state.WeaponSpawnCount, 1); // the map stays open
+    QCOMPARE(f.window->StatusText().isEmpty(), false);
+}
+
+void frmOutputTest::colorizedSwitchesAndStores_data() {
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("flagAfter");
+    QTest::addColumn<bool>("colouredAfter");
+    QTest::newRow("on-to-off") << 1 << "0" << 0 << false;
+    QTest::newRow("off-to-on") << 0 << "1" << 1 << true;
+    QTest::newRow("hand-edited-2-to-on") << 2 << "1" << 1 << true;
+}
+
+void frmOutputTest::colorizedSwitchesAndStores() {
+    QFETCH(int, flag);
+    QFETCH(QString, stored);
+    QFETCH(int, flagAfter);
+    QFETCH(bool, colouredAfter);
+    MainFixture f(test::ExampleSettings(flag));
+    f.OpenVmf(Spawners);
+    const std::string path = QFile::encodeName(f.settingsPath).toStdString();
+    const std::string text = ExpectedText(f);
+
+    CreateLoadout(f, [&](frmOutput& output) {
+        QAction* colorize = ActionOf(output, "mnuColorize");
+        colorize->trigger();
+        QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)), stored);
+        QCOMPARE(f.state.ColorizeFlag, flagAfter);
+        QCOMPARE(colorize->isChecked(), flagAfter != 0);
+        QCOMPARE(test::DocumentColours(*output.Text1->document()),
+                 ExpectedColours(text, colouredAfter));
+
+        colorize->trigger(); // twice brings back the look of colour on or off
+        QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)),
+                 flagAfter == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(test::DocumentColours(*output.Text1->document()),
+                 ExpectedColours(text, !colouredAfter));
+        QCOMPARE(output.Box().Text(), text);
+    });
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void frmOutputTest::colorizedAddsMissingSection() {
+    MainFixture f("[weapons]\r\ncount=1\r\n0=None\r\n[items]\r\ncount=1\r\n0=None\r\n"
+                  "[entdelay]\r\nmin=1\r\nmax=60\r\n");
+    f.OpenVmf(Spawners);
+    CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuColorize")->trigger(); });
+    const std::string saved = test::ReadFile(f.settingsPath);
+    QVERIFY2(saved.find("[appinfo]") != std::string::npos, saved.c_str());
+    QVERIFY2(saved.find("COLORIZE=1") != std::string::npos, saved.c_str());
+    QCOMPARE(core::ReadStartupSettings(QFile::encodeName(f.settingsPath).toStdString()).colorize, 1);
+}
+
+void frmOutputTest::colorizedThatCannotStoreSaysSo() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    // A folder where the settings file should be: no write can replace it, also for root.
+    QVERIFY(QFile::remove(f.settingsPath));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("appinfo.ini")));
+    f.dialogs.messages.clear();
+
+    CreateLoadout(f, [&](frmOutput& output) {
+        ActionOf(output, "mnuColorize")->trigger();
+        QCOMPARE(f.state.ColorizeFlag, 0); // switched for this run all the same
+        QVERIFY(!ActionOf(output, "mnuColorize")->isChecked());
+    });
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(QStringLiteral("appinfo.ini")),
+             qPrintable(f.dialogs.messages[0].first));
+}
+
+void frmOutputTest::saveWritesTextAndFinalBreak() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    const std::string text = ExpectedText(f);
+    const QString target = f.dir.filePath(QStringLiteral("loadout.txt"));
+    test::WriteFile(f.dir, "loadout.txt", std::string(5000, 'x')); // replaced without a question
+    f.dialogs.saveAnswers << target;
+
+    CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
+
+    QCOMPARE(f.dialogs.saveRequests.size(), 1);
+    QCOMPARE(f.dialogs.saveRequests[0].title, QStringLiteral("Save as what?"));
+    QCOMPARE(f.dialogs.saveRequests[0].filter, QStringLiteral("Text File|*.txt|All Files|*.*"));
+    QCOMPARE(f.dialogs.saveRequests[0].fileName, QString());
+    const std::string saved = test::ReadFile(target);
+    QCOMPARE(saved, text + "\r\n");
+    QVERIFY(saved.find("caf\xE9_Delay") != std::string::npos); // the map's byte, unchanged
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void frmOutputTest::saveCancelWritesNothing() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    const QString first = f.dir.filePath(QStringLiteral("first.txt"));
+    f.dialogs.saveAnswers << first << QString();
+    CreateLoadout(f, [&](frmOutput& output) {
+        ActionOf(output, "mnuSave")->trigger();
+        QVERIFY(QFile::remove(first));
+        ActionOf(output, "mnuSave")->trigger(); // cancelled
+    });
+    QCOMPARE(f.dialogs.saveRequests.size(), 2);
+    QCOMPARE(f.dialogs.saveRequests[1].fileName, QString());
+    QVERIFY(!QFile::exists(first));
+}
+
+void frmOutputTest::saveThatFailsSaysSoAndKeepsFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("missing-folder") << "no-such-folder/loadout.txt";
+    QTest::newRow("target-is-a-folder") << "taken";
+}
+
+void frmOutputTest::saveThatFailsSaysSoAndKeepsFile() {
+    QFETCH(QString, target);
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("taken/inside")));
+    f.dialogs.saveAnswers << f.dir.filePath(target);
+    CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(target), qPrintable(f.dialogs.messages[0].first));
+    QVERIFY(QDir(f.dir.filePath(QStringLiteral("taken/inside"))).exists());
+}
+
+void frmOutputTest::copyPutsTextWithoutFinalBreak() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    const std::string text = ExpectedText(f);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something old"));
+    CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuCopy")->trigger(); });
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, ToQString(text));
+    QVERIFY(copied.contains(QChar(0xE9)));
+    QVERIFY(copied.endsWith(QLatin1Char('}')));
+}
+
+void frmOutputTest::boxFollowsWindowSize_data() {
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("larger") << QSize(700, 520);
+    QTest::newRow("narrow") << QSize(200, 400);
+    QTest::newRow("smaller-than-the-margins") << QSize(5, 20);
+}
+
+void frmOutputTest::boxFollowsWindowSize() {
+    QFETCH(QSize, outer);
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    CreateLoadout(f, [&](frmOutput& output) {
+        QVERIFY(!output.isMinimized());
+        output.setMinimumSize(1, 1);
+        output.resize(outer);
+        const QSize frame = output.frameGeometry().size();
+        const QSize expected(std::max(0, frame.width() - TwipsToPixels(125, &output)),
+                             std::max(0, frame.height() - TwipsToPixels(650, &output)));
+        QCOMPARE(output.Text1->size(), expected);
+        QCOMPARE(output.Text1->pos(), QPoint(0, 0));
+    });
+}
+
+void frmOutputTest::closedWindowIsMadeAnew_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("close-command") << false;
+    QTest::newRow("close-box") << true;
+}
+
+void frmOutputTest::closedWindowIsMadeAnew() {
+    QFETCH(bool, closeBox);
+    MainFixture f(test::ExampleSettings(1));
+    f.OpenVmf(Spawners);
+    const std::string text = ExpectedText(f);
+    QPointer<frmOutput> first;
+    CreateLoadout(f, [&](frmOutput& output) {
+        first = &output;
+        output.resize(700, 600);
+        if (closeBox) {
+            output.close();
+        }
+    });
+    QVERIFY(first.isNull()); // discarded with its text
+    CreateLoadout(f, [&](frmOutput& output) {
+        QCOMPARE(output.size(), QSize(TwipsToPixels(6450, &output), TwipsToPixels(5610, &output)));
+        QVERIFY(ActionOf(output, "mnuColorize")->isChecked());
+        QCOMPARE(test::DocumentColours(*output.Text1->document()), ExpectedColours(text, true));
+    });
+}
+
+QTEST_MAIN(frmOutputTest)
+#include "frmOutputTest.moc"
