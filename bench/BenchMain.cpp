@@ -2,6 +2,8 @@
 //
 //   tambrix-bench [--maps=DIR] [--sizes=20,80,200] [Google Benchmark flags]
 //
+// Built with the desktop program, it also measures the main window (offscreen).
+//
 // The maps are generated into DIR (default: $TAMBRIX_BENCH_MAPS or the build's bench-maps
 // folder) the first time a case needs them and reused afterwards.
 
@@ -9,6 +11,10 @@
 #include "bench/MapGenerator.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef TAMBRIX_BENCH_WINDOW
+#include <QApplication>
+#endif
 
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -49,6 +55,15 @@ int main(int argc, char** argv) {
     }
     tambrix::bench::RegisterReaderBenchmarks(options);
     tambrix::bench::RegisterLoadoutBenchmarks();
+#ifdef TAMBRIX_BENCH_WINDOW
+    // The windows run offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    options.settingsPath = TAMBRIX_BENCH_SETTINGS;
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    tambrix::bench::RegisterWindowBenchmarks(options);
+#endif
 
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

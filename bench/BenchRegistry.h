@@ -9,6 +9,7 @@ namespace tambrix::bench {
 struct BenchOptions {
     std::string mapFolder;                   ///< where the generated maps live
     std::vector<int> mapSizes{20, 80, 200};  ///< sizes of the synthetic maps, in MB
+    std::string settingsPath;                ///< appinfo.ini for the window's start-up
 };
 
 /// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_Floor_Bsp_ and
@@ -18,5 +19,9 @@ void RegisterReaderBenchmarks(const BenchOptions& options);
 /// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
 /// 10,000 and 100,000 spawn points.
 void RegisterLoadoutBenchmarks();
+
+/// BM_WindowOpenVmf_ for every map size, BM_CreateLoadoutPlain_5000 and
+/// BM_CreateLoadoutColoured_5000. Registers nothing unless a QApplication exists.
+void RegisterWindowBenchmarks(const BenchOptions& options);
 
 } // namespace tambrix::bench

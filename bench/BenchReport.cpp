@@ -72,6 +72,17 @@ public:
             target, Judge(target, ratio <= limit));
     }
 
+    /// One figure against an absolute limit in milliseconds.
+    void Under(const std::string& what, const std::string& figure, double limitMs, const std::string& target) {
+        const auto a = m_medians.find(figure);
+        if (a == m_medians.end()) {
+            Row(what, "not measured", "", "", target, "not measured");
+            m_missing = true;
+            return;
+        }
+        Row(what, Time(a->second), "", "", target, Judge(target, a->second < limitMs));
+    }
+
     /// The extra cost of `figure` over `base`, as a share of `base`.
     void Overhead(const std::string& what, const std::string& figure, const std::string& base,
                   double limit, const std::string& target) {
@@ -188,6 +199,14 @@ int main(int argc, char** argv) {
                  "BM_LoadoutColourRuns_10000", 12.0, "≤ 12 × (linear)");
     report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000", "BM_BuildLoadoutText_10000",
                  12.0, "≤ 12 × (linear)");
+
+    report.Heading("The window");
+    report.Ratio("choosing the 200 MB editor map until both lists are filled", "BM_WindowOpenVmf_200MB",
+                 "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
+    report.Ratio("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
+                 "BM_CreateLoadoutPlain_5000", 3.0, "≤ 3 × plain");
+    report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000", 1000.0,
+                 "< 1 s");
 
     if (argc > 2) {
         std::ifstream memory(argv[2]);

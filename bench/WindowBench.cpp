@@ -1,0 +1,169 @@
+// The desktop program's figures: choosing the 200 MB editor map until both lists are filled
+// (beside OpenVmf alone, in the same run), and Create Loadout coloured beside Create Loadout plain
+// for the map's 5,000 spawn points. The main window runs offscreen, driven through its handlers.
+
+#include "bench/BenchRegistry.h"
+#include "bench/MapGenerator.h"
+
+#include "core/MapState.h"
+#include "ui/Dialogs.h"
+#include "ui/SpawnEditGroup.h"
+#include "ui/frmMain.h"
+#include "ui/frmOutput.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace tambrix::bench {
+namespace {
+
+/// Answers the open dialog with one map and counts the messages the window shows.
+class BenchDialogs final : public ui::Dialogs {
+public:
+    QString mapPath;
+    int messages = 0;
+
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return mapPath;
+    }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    void Message(QWidget*, const QString&, const QString&) override { ++messages; }
+};
+
+/// Ticks every 5 ms while a handler runs and keeps the longest wait between two ticks: how long
+/// the window went without handling its events (painting, input).
+class PauseMeter {
+public:
+    PauseMeter() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    }
+
+    void Start() {
+        m_longest = 0;
+        m_ticks = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+
+    void Stop() {
+        Tick();
+        m_timer.stop();
+    }
+
+    qint64 longest() const { return m_longest; }
+    int ticks() const { return m_ticks; }
+
+private:
+    void Tick() {
+        m_longest = std::max(m_longest, m_clock.restart());
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+std::string MapPath(const BenchOptions& options, const MapShape& shape, std::string& error) {
+    const auto manifest = EnsureMap(shape, options.mapFolder);
+    if (!manifest)
+        error = manifest.error().message;
+    return (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string();
+}
+
+void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes) {
+    std::string error;
+    BenchDialogs dialogs;
+    dialogs.mapPath = QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, megabytes), error));
+    if (!error.empty()) {
+        run.SkipWithError(error.c_str());
+        return;
+    }
+    core::MapState state;
+    core::ResetMapState(state);
+    ui::frmMain window(state, dialogs, options.settingsPath);
+    window.show();
+    PauseMeter meter;
+    qint64 longest = 0;
+    for (auto _ : run) {
+        meter.Start();
+        window.mnuBSPorVMF_Click(1);
+        meter.Stop();
+        longest = std::max(longest, meter.longest());
+        if (window.Weapons()->List->count() == 0 || window.Items()->List->count() == 0) {
+            run.SkipWithError("the spawn lists stayed empty");
+            return;
+        }
+    }
+    run.counters["longest_pause_ms"] = static_cast<double>(longest);
+    run.counters["spawns"] = static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
+}
+
+void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool coloured) {
+    std::string error;
+    BenchDialogs dialogs;
+    // The 200 MB editor map holds 5,000 spawn points.
+    dialogs.mapPath = QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, 200), error));
+    if (!error.empty()) {
+        run.SkipWithError(error.c_str());
+        return;
+    }
+    core::MapState state;
+    core::ResetMapState(state);
+    ui::frmMain window(state, dialogs, options.settingsPath);
+    window.show();
+    window.mnuBSPorVMF_Click(1);
+    state.ColorizeFlag = coloured ? 1 : 0;
+    for (auto _ : run) {
+        // The output window is modal: close it as soon as it runs its own event loop.
+        QTimer::singleShot(0, &window, [&window] {
+            if (ui::frmOutput* output = window.OutputWindow())
+                output->done(0);
+        });
+        window.mnuCreate_Click();
+    }
+    run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+}
+
+} // namespace
+
+void RegisterWindowBenchmarks(const BenchOptions& options) {
+    if (QApplication::instance() == nullptr)
+        return;
+    for (const int megabytes : options.mapSizes) {
+        benchmark::RegisterBenchmark(("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),
+                                     [options, megabytes](benchmark::State& run) {
+                                         ChooseMap(run, options, megabytes);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.05)
+            ->Repetitions(megabytes >= 200 ? 5 : 7)
+            ->ReportAggregatesOnly(true);
+    }
+    for (const bool coloured : {false, true}) {
+        benchmark::RegisterBenchmark(coloured ? "BM_CreateLoadoutColoured_5000" : "BM_CreateLoadoutPlain_5000",
+                                     [options, coloured](benchmark::State& run) {
+                                         CreateLoadout(run, options, coloured);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
+} // namespace tambrix::bench
