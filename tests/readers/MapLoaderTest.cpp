@@ -1,0 +1,221 @@
+#include "readers/MapLoader.h"
+
+#include "ReaderTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tambrix::readers {
+namespace {
+
+using test::Names;
+using test::ResetState;
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+TEST(LoadMapText, KeepsEveryByteIncludingNul) {
+    TempDir dir;
+    std::string bytes("entity\0{\"a\"\r\n\xff\x80}\0", 16);
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
+    core::MapState state = ResetState();
+    ASSERT_TRUE(LoadMapText(state, dir.Write("map.vmf", bytes)));
+    EXPECT_EQ(state.MapText, bytes);
+}
+
+TEST(LoadMapText, ReadsEmptyFileAsEmptyText) {
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(LoadMapText(state, dir.Write("empty.vmf", "")));
+    EXPECT_TRUE(state.MapText.empty());
+}
+
+struct LoadFailure {
+    const char* name;
+    const char* file;
+    const char* reason; ///< part of the message that says what is wrong
+};
+
+class LoadMapTextFails : public ::testing::TestWithParam<LoadFailure> {};
+
+TEST_P(LoadMapTextFails, NamesFileAndReasonAndLeavesTextEmpty) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "a folder.vmf");
+    const std::string path = (dir.path() / GetParam().file).string();
+    core::MapState state = ResetState();
+    state.MapText = "left over from before";
+    const core::Status status = LoadMapText(state, path);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("\"" + path + "\""));
+    EXPECT_THAT(status.error().message, HasSubstr(GetParam().reason));
+    EXPECT_TRUE(state.MapText.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadMapTextFails,
+    ::testing::Values(LoadFailure{"Missing", "missing.vmf", "does not exist"},
+                      LoadFailure{"Folder", "a folder.vmf", "folder"},
+                      LoadFailure{"UnderMissingFolder", "no such folder/map.bsp", "does not exist"}),
+    test::RowName<LoadFailure>);
+
+TEST(LoadMapText, ReportsUnreadableFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: file permissions do not keep root from reading";
+    TempDir dir;
+    const std::string path = dir.Write("locked.vmf", "entity { {");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    core::MapState state = ResetState();
+    const core::Status status = LoadMapText(state, path);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("permission denied"));
+    EXPECT_THAT(status.error().message, HasSubstr(path));
+}
+
+TEST(LoadMapText, RefusesFilesOf2GiBBeforeReadingThem) {
+    TempDir dir;
+    const std::string path = dir.Write("huge.bsp", "");
+    // A sparse file: no disk space is used, and the reader must not allocate for it.
+    std::filesystem::resize_file(path, MaxMapFileSize + 1);
+    core::MapState state = ResetState();
+    const core::Status status = LoadMapText(state, path);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("2 GiB"));
+    EXPECT_THAT(status.error().message, HasSubstr(path));
+    EXPECT_TRUE(state.MapText.empty());
+}
+
+struct NameCase {
+    const char* name;
+    std::string block;
+    std::string expected;
+};
+
+class UniqueName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(UniqueName, IsTheTextBetweenTheQuotesBehindTheKey) {
+    EXPECT_EQ(UniqueNameOf(GetParam().block), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UniqueName,
+    ::testing::Values(
+        NameCase{"Plain", "\n\t\"classname\" \"qm_itemspawner\"\n\t\"uniquename\" \"armoury_1\"\n",
+                 "armoury_1"},
+        NameCase{"AdjacentQuotesGiveEmpty", "\"uniquename\" \"\"\n\"origin\" \"1 2 3\"", ""},
+        NameCase{"FirstKeyCounts", "\"uniquename\" \"first\" \"uniquename\" \"second\"", "first"},
+        NameCase{"KeyIsCaseSensitive", "\"UniqueName\" \"upper\"\n\"uniquename\" \"lower\"",
+                 "lower"},
+        NameCase{"WithoutKeyFirstPairFromPosition12",
+                 "0123456789\"a\" \"classname\" \"qm_weaponspawner\"", " "},
+        NameCase{"WithoutKeyQuoteAtPosition12", "01234567890\"name\"", "name"},
+        NameCase{"OneQuoteLeftGivesEmpty", "\"uniquename\" \"unterminated", ""},
+        NameCase{"NoQuoteLeftGivesEmpty", "\"uniquename\"", ""},
+        NameCase{"EmptyBlock", "", ""},
+        NameCase{"NamesWithBytesAbove127", "\"uniquename\" \"\xd1\xee\xe7\"", "\xd1\xee\xe7"}),
+    test::RowName<NameCase>);
+
+TEST(UniqueName, WorksBeyondThe16BitRange) {
+    const std::string name(40000, 'n');
+    const std::string block = std::string(33000, ' ') + "\"uniquename\" \"" + name + "\"";
+    EXPECT_EQ(UniqueNameOf(block), name);
+}
+
+struct CollectCase {
+    const char* name;
+    std::vector<std::string> blocks;
+    std::vector<std::string> weapons;
+    std::vector<std::string> items;
+};
+
+class CollectSpawnersSorts : public ::testing::TestWithParam<CollectCase> {};
+
+TEST_P(CollectSpawnersSorts, BlocksIntoTablesInMapOrder) {
+    core::MapState state = ResetState();
+    state.EntityBlocks = GetParam().blocks;
+    CollectSpawners(state, 5, 7);
+    EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount),
+                ElementsAreArray(GetParam().weapons));
+    EXPECT_THAT(Names(state.ItemSpawns, state.ItemSpawnCount), ElementsAreArray(GetParam().items));
+}
+
+std::string Spawner(const std::string& classname, const std::string& name) {
+    return "\n\t\"classname\" \"" + classname + "\"\n\t\"uniquename\" \"" + name + "\"\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollectSpawnersSorts,
+    ::testing::Values(
+        CollectCase{"BothLiteralsMakeWeapon",
+                    {"\"classname\" \"qm_itemspawner\" \"note\" \"qm_weaponspawner\" "
+                     "\"uniquename\" \"both\""},
+                    {"both"},
+                    {}},
+        CollectCase{"SubstringCounts",
+                    {Spawner("qm_weaponspawner_big", "longer"),
+                     "\"classname\" \"info_target\" \"target\" \"qm_itemspawner\" \"uniquename\" "
+                     "\"inside_value\""},
+                    {"longer"},
+                    {"inside_value"}},
+        CollectCase{"CapitalsDoNot",
+                    {Spawner("QM_WEAPONSPAWNER", "a"), Spawner("qm_ItemSpawner", "b")},
+                    {},
+                    {}},
+        CollectCase{"KeepsOrder",
+                    {Spawner("qm_weaponspawner", "w0"), Spawner("light", "l"),
+                     Spawner("qm_itemspawner", "i0"), Spawner("qm_weaponspawner", "w1"),
+                     Spawner("qm_weaponspawner", "w2")},
+                    {"w0", "w1", "w2"},
+                    {"i0"}},
+        CollectCase{"DuplicatesStay",
+                    {Spawner("qm_itemspawner", "same"), Spawner("qm_itemspawner", "same")},
+                    {},
+                    {"same", "same"}},
+        // Without the key the name comes from the first pair of quotes from position 12 on:
+        // here the space between the classname key and its value.
+        CollectCase{"MissingKeyStillMakesEntry",
+                    {"\n\t\"classname\" \"qm_weaponspawner\"\n\t\"origin\" \"1 2 3\"\n"},
+                    {" "},
+                    {}},
+        CollectCase{"NoBlocks", {}, {}, {}}),
+    test::RowName<CollectCase>);
+
+TEST(CollectSpawners, GivesEveryEntryItsKindsDelayAndChoiceZero) {
+    core::MapState state = ResetState();
+    state.EntityBlocks = {Spawner("qm_weaponspawner", "w"), Spawner("qm_itemspawner", "i"),
+                          Spawner("qm_weaponspawner", "v")};
+    CollectSpawners(state, 5, -3);
+    EXPECT_THAT(state.WeaponSpawns,
+                ElementsAre(core::SpawnSlot{5, 0, "w"}, core::SpawnSlot{5, 0, "v"}));
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{-3, 0, "i"}));
+}
+
+TEST(CollectSpawners, OneWeaponLeavesOneEntryAndTheItemTableBlank) {
+    core::MapState state = ResetState();
+    state.EntityBlocks = {Spawner("qm_weaponspawner", "only")};
+    CollectSpawners(state, 1, 1);
+    EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{1, 0, "only"}));
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
+}
+
+TEST(CollectSpawners, CountsBeyondThe16BitRange) {
+    core::MapState state = ResetState();
+    constexpr std::size_t count = 40000;
+    state.EntityBlocks.assign(count, Spawner("qm_itemspawner", "crate"));
+    state.EntityBlocks.back() = Spawner("qm_itemspawner", "last");
+    CollectSpawners(state, 2, 3);
+    ASSERT_EQ(state.ItemSpawnCount, static_cast<std::int32_t>(count));
+    ASSERT_EQ(state.ItemSpawns.size(), count);
+    EXPECT_EQ(state.ItemSpawns.back(), (core::SpawnSlot{3, 0, "last"}));
+    EXPECT_EQ(state.WeaponSpawnCount, 0);
+}
+
+} // namespace
+} // namespace tambrix::readers

@@ -1,0 +1,112 @@
+#include "ReaderTestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace tambrix::readers::test {
+namespace {
+
+constexpr std::size_t HeaderSize = 8 + 64 * 16 + 4;
+
+void PutI32(std::string& bytes, std::size_t at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+}
+
+std::int32_t GetI32(std::string_view bytes, std::size_t at) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(bits);
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    m_path = std::filesystem::temp_directory_path() /
+             ("tambrix-readers-" + std::to_string(::getpid()) + "-" +
+              std::to_string(counter.fetch_add(1)));
+    std::filesystem::create_directories(m_path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, std::string_view bytes) const {
+    const std::filesystem::path file = m_path / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+core::MapState ResetState() {
+    core::MapState state;
+    core::ResetMapState(state);
+    return state;
+}
+
+std::string MakeBsp(std::string_view entityLump) {
+    std::string bsp(HeaderSize, '\0');
+    bsp.replace(0, 4, "VBSP");
+    PutI32(bsp, 4, 20);
+    // Binary filler standing in for the geometry lumps, free of braces and quotes.
+    std::string filler;
+    for (int i = 0; i < 256; ++i) {
+        char byte = static_cast<char>((i * 37 + 11) % 256);
+        if (byte == '{' || byte == '}' || byte == '"')
+            byte = '\x01';
+        filler.push_back(byte);
+    }
+    PutI32(bsp, 8 + 16, static_cast<std::int32_t>(bsp.size()));
+    PutI32(bsp, 8 + 16 + 4, static_cast<std::int32_t>(filler.size()));
+    bsp += filler;
+    SetEntityLumpEntry(bsp, static_cast<std::int32_t>(bsp.size()),
+                       static_cast<std::int32_t>(entityLump.size()));
+    bsp += entityLump;
+    return bsp;
+}
+
+void SetEntityLumpEntry(std::string& bsp, std::int32_t offset, std::int32_t length) {
+    PutI32(bsp, 8, offset);
+    PutI32(bsp, 12, length);
+}
+
+std::string EntityLumpOf(std::string_view bsp) {
+    const auto offset = static_cast<std::size_t>(GetI32(bsp, 8));
+    const auto length = static_cast<std::size_t>(GetI32(bsp, 12));
+    return std::string(bsp.substr(offset, length));
+}
+
+std::string WithEntityLump(std::string_view bsp, std::string_view lump) {
+    std::string out(bsp);
+    // The old lump is blanked so that nothing of its text is left anywhere in the file.
+    const auto offset = static_cast<std::size_t>(GetI32(bsp, 8));
+    const auto length = static_cast<std::size_t>(GetI32(bsp, 12));
+    out.replace(offset, length, length, '\0');
+    SetEntityLumpEntry(out, static_cast<std::int32_t>(out.size()),
+                       static_cast<std::int32_t>(lump.size()));
+    out += lump;
+    return out;
+}
+
+std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < table.size(); ++i)
+        names.push_back(table[static_cast<std::size_t>(i)].UniqueName);
+    return names;
+}
+
+} // namespace tambrix::readers::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/MapState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tambrix::readers::test {
+
+/// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    /// Writes `bytes` to a file `name` in the folder and gives its full path.
+    std::string Write(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// The whole file at `path` as bytes; empty when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+
+/// A map state as the window's close command leaves it before every reading.
+core::MapState ResetState();
+
+/// A compiled map: version 20 header, 64 lump entries, a lump of binary filler, then
+/// `entityLump` as lump 0 (stored as given: plain text or an already compressed lump).
+std::string MakeBsp(std::string_view entityLump);
+
+/// Overwrites the offset and length of lump 0 in the header of `bsp`.
+void SetEntityLumpEntry(std::string& bsp, std::int32_t offset, std::int32_t length);
+
+/// The entity lump (lump 0) of a compiled map, by its header entry.
+std::string EntityLumpOf(std::string_view bsp);
+
+/// `bsp` with its entity lump replaced by `lump`, appended at the end of the file; the old
+/// lump's bytes are zeroed.
+std::string WithEntityLump(std::string_view bsp, std::string_view lump);
+
+/// Names a row of a case table after its `name` field.
+template <class Row> std::string RowName(const ::testing::TestParamInfo<Row>& row) {
+    return row.param.name;
+}
+
+/// The names of the entries below the count of a spawn table.
+std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count);
+
+} // namespace tambrix::readers::test

@@ -1,0 +1,189 @@
+#include "readers/VmfReader.h"
+
+#include "ReaderTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace tambrix::readers {
+namespace {
+
+using test::Names;
+using test::ResetState;
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> blocks; ///< expected EntityBlocks
+    std::int32_t count;              ///< expected EntityBlockCount
+    std::size_t yields;
+};
+
+class SplitVmf : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitVmf, CutsTheTextBetweenTheTwoBracesAfterEachOccurrence) {
+    core::MapState state = ResetState();
+    state.MapText = GetParam().text;
+    std::size_t yields = 0;
+    SplitVmfEntities(state, [&yields](std::size_t, std::size_t) { ++yields; });
+    EXPECT_THAT(state.EntityBlocks, ElementsAreArray(GetParam().blocks));
+    EXPECT_EQ(state.EntityBlockCount, GetParam().count);
+    EXPECT_EQ(yields, GetParam().yields);
+    EXPECT_EQ(state.MapText, GetParam().text);
+}
+
+const std::string OneEntity = "entity\n{\n\t\"id\" \"2\"\n\t\"classname\" \"light\"\n\teditor\n"
+                              "\t{\n\t\t\"color\" \"0 0 0\"\n\t}\n}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitVmf,
+    ::testing::Values(
+        SplitCase{"NoOccurrenceKeepsTheBlanks", "world\n{\n\tsolid\n\t{\n\t}\n}\n", {"", ""}, 0, 0},
+        SplitCase{"CapitalsDoNotCount", "Entity { a { ENTITY { b {", {"", ""}, 0, 0},
+        SplitCase{"EmptyText", "", {"", ""}, 0, 0},
+        SplitCase{"OneEntityWithSubBlock", OneEntity,
+                  {"\n\t\"id\" \"2\"\n\t\"classname\" \"light\"\n\teditor\n\t"}, 1, 1},
+        SplitCase{"ClassnameWithTheWordAddsBlock",
+                  "entity\n{\n\"classname\" \"env_entity_maker\"\neditor\n{\n\"c\" \"1\"\n}\n}\n"
+                  "entity\n{\n\"classname\" \"light\"\n}\n",
+                  {"\n\"classname\" \"env_entity_maker\"\neditor\n",
+                   "\n\"c\" \"1\"\n}\n}\nentity\n", "\n\"classname\" \"light\"\n}\n"},
+                  3, 3},
+        SplitCase{"TwiceBeforeOneBraceGivesEqualBlocks", "entity entity { a { b",
+                  {" a ", " a "}, 2, 2},
+        SplitCase{"WordInsideLongerWord", "xentityx{in{", {"in"}, 1, 1},
+        SplitCase{"BracesBeforeTheWordAreNotUsed", "{ head { entity { body { tail",
+                  {" body "}, 1, 1},
+        SplitCase{"AdjacentBracesGiveEmptyBlock", "entity{{", {""}, 1, 1},
+        SplitCase{"OneBraceLeftTakesTheRest", "entity { a { b } entity { rest\n}\n",
+                  {" a ", " rest\n}\n"}, 2, 2},
+        SplitCase{"NoBraceLeftEndsTheSplitting", "entity { a { b } entity } entity",
+                  {" a "}, 1, 2},
+        SplitCase{"NoBraceAtAllStoresNothing", "entity without braces", {"", ""}, 0, 1},
+        SplitCase{"BracesOnlyBeforeTheWordStoreNothing", "{ x { entity one entity two",
+                  {"", ""}, 0, 1},
+        SplitCase{"NulBytesAreText", std::string("entity\0{\0a\0{", 12),
+                  {std::string("\0a\0", 3)}, 1, 1}),
+    test::RowName<SplitCase>);
+
+TEST(SplitVmf, YieldsOncePerOccurrenceBeforeItsBlock) {
+    core::MapState state = ResetState();
+    for (int i = 0; i < 1000; ++i)
+        state.MapText += "entity\n{\n\"id\" \"" + std::to_string(i) + "\"\neditor\n{\n}\n}\n";
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    std::vector<std::int32_t> storedBefore;
+    SplitVmfEntities(state, [&](std::size_t position, std::size_t total) {
+        calls.emplace_back(position, total);
+        storedBefore.push_back(state.EntityBlockCount);
+    });
+    ASSERT_EQ(state.EntityBlockCount, 1000);
+    ASSERT_EQ(state.EntityBlocks.size(), 1000u);
+    ASSERT_EQ(calls.size(), 1000u);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(state.MapText.compare(calls[i].first, 6, "entity"), 0) << i;
+        EXPECT_EQ(calls[i].second, state.MapText.size());
+        EXPECT_EQ(storedBefore[i], static_cast<std::int32_t>(i));
+        EXPECT_EQ(state.EntityBlocks[i], "\n\"id\" \"" + std::to_string(i) + "\"\neditor\n");
+    }
+}
+
+TEST(SplitVmf, SplitsWithoutAYield) {
+    core::MapState state = ResetState();
+    state.MapText = OneEntity;
+    SplitVmfEntities(state);
+    EXPECT_EQ(state.EntityBlockCount, 1);
+}
+
+TEST(SplitVmf, CountsAndCutsBeyondThe16BitRange) {
+    core::MapState state = ResetState();
+    const std::string longValue(40000, 'v');
+    state.MapText = "entity\n{\n\"note\" \"" + longValue + "\"\neditor\n{\n}\n}\n";
+    for (int i = 0; i < 40000; ++i)
+        state.MapText += "entity{x{";
+    SplitVmfEntities(state);
+    ASSERT_EQ(state.EntityBlockCount, 40001);
+    EXPECT_EQ(state.EntityBlocks.front(), "\n\"note\" \"" + longValue + "\"\neditor\n");
+    EXPECT_EQ(state.EntityBlocks.back(), "x");
+}
+
+TEST(SplitVmf, ManyOccurrencesBeforeOneBraceStayFast) {
+    // Every occurrence shares the same braces far behind them: the reader must not search
+    // the whole gap again for each one.
+    core::MapState state = ResetState();
+    std::string words;
+    for (int i = 0; i < 200000; ++i)
+        words += "entity ";
+    state.MapText = words + std::string(2000000, '.') + "{a{";
+    SplitVmfEntities(state);
+    ASSERT_EQ(state.EntityBlockCount, 200000);
+    EXPECT_EQ(state.EntityBlocks.back(), "a");
+}
+
+std::string Entity(const std::string& classname, const std::string& name) {
+    return "entity\r\n{\r\n\t\"id\" \"7\"\r\n\t\"classname\" \"" + classname +
+           "\"\r\n\t\"uniquename\" \"" + name +
+           "\"\r\n\teditor\r\n\t{\r\n\t\t\"color\" \"220 30 220\"\r\n\t}\r\n}\r\n";
+}
+
+TEST(OpenVmf, FillsTheTablesFromTheFile) {
+    TempDir dir;
+    const std::string path =
+        dir.Write("arena.vmf", "world\r\n{\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n" +
+                                   Entity("qm_itemspawner", "crate") +
+                                   Entity("qm_weaponspawner", "rack") + Entity("light", "lamp") +
+                                   Entity("qm_weaponspawner", "rail"));
+    core::MapState state = ResetState();
+    std::size_t yields = 0;
+    ASSERT_TRUE(OpenVmf(state, path, 4, 9, [&yields](std::size_t, std::size_t) { ++yields; }));
+    EXPECT_EQ(yields, 4u);
+    EXPECT_EQ(state.EntityBlockCount, 4);
+    EXPECT_THAT(state.WeaponSpawns,
+                ElementsAre(core::SpawnSlot{4, 0, "rack"}, core::SpawnSlot{4, 0, "rail"}));
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{9, 0, "crate"}));
+}
+
+TEST(OpenVmf, EmptyFileFindsNothing) {
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenVmf(state, dir.Write("empty.vmf", ""), 1, 1));
+    EXPECT_EQ(state.WeaponSpawnCount, 0);
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+}
+
+TEST(OpenVmf, FailureNamesTheFileAndLeavesTheResetState) {
+    TempDir dir;
+    const std::string path = (dir.path() / "gone.vmf").string();
+    core::MapState state = ResetState();
+    state.ColorizeFlag = 1;
+    state.WeaponSpawnCount = 3;
+    state.MapText = "stale";
+    const core::Status status = OpenVmf(state, path, 1, 1);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr(path));
+    core::MapState expected = ResetState();
+    EXPECT_EQ(state.MapText, expected.MapText);
+    EXPECT_EQ(state.EntityBlocks, expected.EntityBlocks);
+    EXPECT_EQ(state.WeaponSpawns, expected.WeaponSpawns);
+    EXPECT_EQ(state.WeaponSpawnCount, 0);
+    EXPECT_EQ(state.ColorizeFlag, 1);
+}
+
+TEST(OpenVmf, WeaponsOnlyLeavesItemTableBlank) {
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenVmf(state, dir.Write("w.vmf", Entity("qm_weaponspawner", "solo")), 2, 2));
+    EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount), ElementsAre("solo"));
+    EXPECT_EQ(state.WeaponSpawns.size(), 1u);
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
+}
+
+} // namespace
+} // namespace tambrix::readers
