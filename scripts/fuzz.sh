@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of the fuzz build for the given number of seconds (default 20), each on
-# a scratch copy of its seed corpus. Fails when a target finds a crash.
+# fuzz.sh [SECONDS] [BIN]: runs every fuzz target of the fuzz build for SECONDS (default 20) each,
+# on a scratch copy of its seed corpus (scripts/fuzz-seeds.sh) with its dictionary
+# (fuzz/<target>/*.dict). BIN is the folder of the fuzz executables (default build/fuzz/bin).
+# Prints each target's executions; fails, showing the report and the input, when a target finds
+# a crash. Crashing inputs are kept in build/fuzz-findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
-bin=build/fuzz/bin
+bin=${2:-build/fuzz/bin}
 shopt -s nullglob
 targets=("$bin"/fuzz_*)
 if ((${#targets[@]} == 0)); then
@@ -13,15 +16,30 @@ if ((${#targets[@]} == 0)); then
     exit 0
 fi
 
+findings=build/fuzz-findings
+mkdir -p "$findings"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in "${targets[@]}"; do
     name=$(basename "$target")
+    short=${name#fuzz_}
     corpus="$work/$name"
     mkdir -p "$corpus"
     bash scripts/fuzz-seeds.sh "$name" "$corpus"
+    options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-")
+    for dict in fuzz/"$short"/*.dict; do
+        options+=(-dict="$dict")
+    done
+    case $short in
+    # Real maps run to megabytes; mutating a few hundred kilobytes of them still reaches every
+    # path (positions past 32,767 included) at many more executions per second.
+    vmf_reader | bsp_reader) options+=(-max_len=262144) ;;
+    esac
     echo "-- $name"
-    "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
-        "$corpus" 2>"$work/$name.log" || { tail -n 60 "$work/$name.log"; exit 1; }
-    grep -E 'stat::number_of_executed_units|Done' "$work/$name.log" || true
+    if ! "$target" "${options[@]}" "$corpus" 2>"$work/$name.log"; then
+        tail -n 60 "$work/$name.log"
+        echo "$name found a crash; the input is in $findings/"
+        exit 1
+    fi
+    grep -E 'stat::number_of_executed_units|^Done' "$work/$name.log" || true
 done

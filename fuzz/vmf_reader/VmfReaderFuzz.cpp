@@ -1,0 +1,96 @@
+// Feeds arbitrary bytes to the editor-map steps as if they were a .vmf file: splitting into
+// entity blocks, sorting the blocks into spawn points, and reading uniquenames. Besides the
+// sanitizers, it checks what the later steps rely on: the counts agree with the tables, a block
+// never holds the brace that ends it, and a uniquename never holds a double quote.
+
+#include "core/MapState.h"
+#include "readers/MapLoader.h"
+#include "readers/VmfReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tambrix;
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::size_t CountOf(std::string_view text, std::string_view word) {
+    std::size_t count = 0;
+    for (auto at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void CheckSpawns(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+                 std::int16_t delay) {
+    Require(count >= 0, "negative spawn count");
+    Require(static_cast<std::size_t>(count) <= spawns.size(), "spawn count beyond its table");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        Require(spawns[i].Delay == delay, "new spawn point without the default delay");
+        Require(spawns[i].Choice == 0, "new spawn point with a choice");
+        Require(spawns[i].UniqueName.find('"') == std::string::npos, "uniquename holds a quote");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::int16_t weaponDelay = 7;
+    constexpr std::int16_t itemDelay = -3;
+
+    core::MapState state;
+    core::ResetMapState(state);
+    state.MapText.assign(reinterpret_cast<const char*>(data), size);
+    const std::string original = state.MapText;
+
+    std::size_t yields = 0;
+    readers::SplitVmfEntities(state, [&](std::size_t position, std::size_t total) {
+        Require(position < total && total == original.size(), "yield outside the map text");
+        ++yields;
+    });
+
+    Require(state.MapText == original, "splitting changed the map text");
+    Require(state.EntityBlockCount >= 0, "negative block count");
+    const auto blocks = static_cast<std::size_t>(state.EntityBlockCount);
+    Require(blocks <= state.EntityBlocks.size(), "block count beyond the block list");
+    Require(blocks <= CountOf(original, "entity"), "more blocks than occurrences of the word");
+    // One yield per occurrence reached: each block's, and one more when the splitting stops at an
+    // occurrence with no "{" after it.
+    Require(yields == blocks || yields == blocks + 1, "one yield per block");
+    for (std::size_t i = 0; i < blocks; ++i) {
+        Require(state.EntityBlocks[i].find('{') == std::string::npos, "block holds a brace");
+        Require(state.EntityBlocks[i].size() < original.size(), "block longer than the map");
+    }
+
+    std::size_t spawnerBlocks = 0;
+    for (const auto& block : state.EntityBlocks) {
+        if (block.find("qm_weaponspawner") != std::string::npos ||
+            block.find("qm_itemspawner") != std::string::npos) {
+            ++spawnerBlocks;
+        }
+        const auto name = readers::UniqueNameOf(block);
+        Require(name.find('"') == std::string::npos, "uniquename holds a quote");
+        Require(name.size() < block.size() || name.empty(), "uniquename longer than its block");
+    }
+
+    readers::CollectSpawners(state, weaponDelay, itemDelay);
+    CheckSpawns(state.WeaponSpawns, state.WeaponSpawnCount, weaponDelay);
+    CheckSpawns(state.ItemSpawns, state.ItemSpawnCount, itemDelay);
+    Require(static_cast<std::size_t>(state.WeaponSpawnCount) +
+                    static_cast<std::size_t>(state.ItemSpawnCount) <=
+                spawnerBlocks,
+            "more spawn points than spawner blocks");
+    return 0;
+}
