@@ -6,6 +6,7 @@
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
 #include "ui/DropDownList.h"
+#include "ui/ScrollBar.h"
 #include "ui/frmMain.h"
 #include "ui/frmOutput.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char* argv[]) {
         list->setCurrentRow(0);
         auto* pick = window.findChild<tambrix::ui::DropDownList*>(QStringLiteral("cmbWeapons"));
         pick->SetListIndex(pick->count() - 1);
+        window.findChild<tambrix::ui::ScrollBar*>(QStringLiteral("scrWeapon"))->SetValue(5);
     }
     QCoreApplication::processEvents();
     bool ok = Save(window, folder.filePath(QStringLiteral("main-window.png")));

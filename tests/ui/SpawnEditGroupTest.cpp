@@ -123,14 +123,14 @@ void SpawnEditGroupTest::arrowAndPickWriteAtOnce() {
 
     MainFixture f;
     f.OpenVmf(TwoOfEach);
-    f.state.ItemSpawns[0].Choice = 1;
-    ClickEntry(f.Find<QListWidget>("lstItems"), 0);
-    auto* bar = f.Find<ScrollBar>("scrItem");
+    f.state.WeaponSpawns[0].Choice = 1;
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    auto* bar = f.Find<ScrollBar>("scrWeapon");
     for (int i = 0; i < arrowSteps; ++i) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
     // The pick list as the user works it: open it, choose with the keyboard.
-    auto* combo = f.Find<DropDownList>("cmbItem");
+    auto* combo = f.Find<DropDownList>("cmbWeapons");
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < pick; ++i) {
@@ -138,9 +138,9 @@ void SpawnEditGroupTest::arrowAndPickWriteAtOnce() {
     }
 
     QCOMPARE(combo->ListIndex(), pick);
-    QCOMPARE(f.state.ItemSpawns[0].Delay, delay);
-    QCOMPARE(f.state.ItemSpawns[0].Choice, pick);
-    QCOMPARE(f.Find<QLabel>("Label2")->text(), QStringLiteral("Entity Delay - %1").arg(delay));
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, delay);
+    QCOMPARE(f.state.WeaponSpawns[0].Choice, pick);
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - %1").arg(delay));
 }
 
 void SpawnEditGroupTest::kindsAreEditedIndependently() {

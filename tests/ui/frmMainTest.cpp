@@ -122,8 +122,8 @@ void frmMainTest::readsStartupSettings_data() {
                                    << 5 << 30 << 5 << 0 << 2 << QString();
     QTest::newRow("min-above-max") << lists + "[entdelay]\nmin=40\nmax=10\n" << 40 << 10 << 10 << 0
                                    << 2 << QString();
-    QTest::newRow("capital-names") << "[WEAPONS]\nCOUNT=1\n0=None\n[Items]\nCount=0\n[EntDelay]\nMin=2\nMAX=9\n"
-                                      "[AppInfo]\nColorize=1\n"
+    QTest::newRow("capital-names") << QByteArray("[WEAPONS]\nCOUNT=1\n0=None\n[Items]\nCount=0\n"
+                                                 "[EntDelay]\nMin=2\nMAX=9\n[AppInfo]\nColorize=1\n")
                                    << 2 << 9 << 2 << 1 << 1 << QString();
     QTest::newRow("colorize-2") << lists + "[entdelay]\nmin=0\nmax=60\n[appinfo]\ncolorize=2\n" << 0
                                 << 60 << 1 << 2 << 2 << QString();
@@ -132,7 +132,7 @@ void frmMainTest::readsStartupSettings_data() {
                                       << 2 << "max";
     QTest::newRow("min-out-of-range") << lists + "[entdelay]\nmin=40000\nmax=20\n" << 0 << 20 << 1
                                       << 0 << 2 << "min";
-    QTest::newRow("count-empty") << "[weapons]\ncount=\n0=None\n[entdelay]\nmin=1\nmax=60\n" << 1
+    QTest::newRow("count-empty") << QByteArray("[weapons]\ncount=\n0=None\n[entdelay]\nmin=1\nmax=60\n") << 1
                                  << 60 << 1 << 0 << 0 << "count";
 }
 
