@@ -109,7 +109,8 @@ core::Result<std::string> EncodeLzmaLump(std::string_view data) {
     if (lzma_properties_encode(&filters[0], properties) != LZMA_OK)
         return core::Error{"liblzma could not write the LZMA properties"};
 
-    std::string stream(lzma_stream_buffer_bound(data.size()), '\0');
+    // LZMA1 grows incompressible data by about 1.5 %; an eighth more leaves ample room.
+    std::string stream(data.size() + data.size() / 8 + 4096, '\0');
     std::size_t written = 0;
     const lzma_ret status = lzma_raw_buffer_encode(
         filters, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),

@@ -1,0 +1,227 @@
+#include "readers/BspReader.h"
+
+#include "ReaderTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tambrix::readers {
+namespace {
+
+using test::MakeBsp;
+using test::Names;
+using test::ResetState;
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string Ent(const std::string& classname, const std::string& name = "") {
+    std::string text = "{\n\"origin\" \"0 0 0\"\n";
+    if (!name.empty())
+        text += "\"uniquename\" \"" + name + "\"\n";
+    return text + "\"classname\" \"" + classname + "\"\n}\n";
+}
+
+const std::string World = "{\n\"world_maxs\" \"1 1 1\"\n\"classname\" \"worldspawn\"\n}\n";
+
+struct ExtractCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> blocks;
+    std::string mapText; ///< MapText afterwards
+};
+
+class ExtractBsp : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractBsp, CutsTheQmStretchAndSplitsItAtClosingBraces) {
+    core::MapState state = ResetState();
+    state.MapText = GetParam().text;
+    ASSERT_TRUE(ExtractBspEntities(state));
+    EXPECT_THAT(state.EntityBlocks, ElementsAreArray(GetParam().blocks));
+    EXPECT_EQ(state.MapText, GetParam().mapText);
+    EXPECT_EQ(state.EntityBlockCount, 0);
+}
+
+const std::string Spawner = "{\n\"uniquename\" \"a\"\n\"classname\" \"qm_weaponspawner\"\n}";
+const std::string Light = "{\n\"classname\" \"light\"\n}";
+const std::string Spawner2 = "{\n\"classname\" \"qm_itemspawner\"\n\"uniquename\" \"b\"\n}";
+const std::string Binary("\x01\x02\0\xff{\x7f}\0", 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractBsp,
+    ::testing::Values(
+        ExtractCase{"OneSpawnerGivesTwoBlocks", World + Spawner + "\n" + Light + "\n",
+                    {Spawner.substr(0, Spawner.size() - 1), ""}, Spawner},
+        ExtractCase{"SpawnerLightSpawnerGivesFour",
+                    Binary + World + Spawner + "\n" + Light + "\n" + Spawner2 + "\n" + Binary,
+                    {Spawner.substr(0, Spawner.size() - 1), "\n" + Light.substr(0, Light.size() - 1),
+                     "\n" + Spawner2.substr(0, Spawner2.size() - 1), ""},
+                    Spawner + "\n" + Light + "\n" + Spawner2},
+        ExtractCase{"QmNonSpawnerWidensTheStretch",
+                    "{\n\"classname\" \"qm_gamerules\"\n}\n" + Light + "\n" + Spawner + "\n",
+                    {"{\n\"classname\" \"qm_gamerules\"\n", "\n" + Light.substr(0, Light.size() - 1),
+                     "\n" + Spawner.substr(0, Spawner.size() - 1), ""},
+                    "{\n\"classname\" \"qm_gamerules\"\n}\n" + Light + "\n" + Spawner},
+        ExtractCase{"ClosingBraceInValueSplits",
+                    "{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a}b\"\n}\n" + Spawner + "\n",
+                    {"{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a", "b\"\n",
+                     "\n" + Spawner.substr(0, Spawner.size() - 1), ""},
+                    "{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a}b\"\n}\n" + Spawner},
+        // The stretch ends at the first "}" behind the last key, even inside a value.
+        ExtractCase{"ClosingBraceInLastValueEndsTheStretch",
+                    "{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a}b\"\n}\n",
+                    {"{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a", ""},
+                    "{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a}"},
+        ExtractCase{"NoKeyGivesNoBlocks", World + Light + "\n", {}, World + Light + "\n"},
+        ExtractCase{"EmptyText", "", {}, ""},
+        ExtractCase{"CapitalKeyDoesNotMatch", "{\n\"Classname\" \"qm_weaponspawner\"\n}\n", {},
+                    "{\n\"Classname\" \"qm_weaponspawner\"\n}\n"},
+        ExtractCase{"CapitalPrefixDoesNotMatch", "{\n\"classname\" \"QM_weaponspawner\"\n}\n", {},
+                    "{\n\"classname\" \"QM_weaponspawner\"\n}\n"},
+        ExtractCase{"TwoSpacesDoNotMatch", "{\n\"classname\"  \"qm_weaponspawner\"\n}\n", {},
+                    "{\n\"classname\"  \"qm_weaponspawner\"\n}\n"},
+        ExtractCase{"TabDoesNotMatch", "{\n\"classname\"\t\"qm_weaponspawner\"\n}\n", {},
+                    "{\n\"classname\"\t\"qm_weaponspawner\"\n}\n"},
+        ExtractCase{"NonMatchingBetweenMatchesIsExamined",
+                    "{\"classname\" \"qm_a\"}{\"classname\"\t\"qm_weaponspawner\"}"
+                    "{\"classname\" \"qm_b\"}",
+                    {"{\"classname\" \"qm_a\"", "{\"classname\"\t\"qm_weaponspawner\"",
+                     "{\"classname\" \"qm_b\"", ""},
+                    "{\"classname\" \"qm_a\"}{\"classname\"\t\"qm_weaponspawner\"}"
+                    "{\"classname\" \"qm_b\"}"},
+        ExtractCase{"KeyAtTheVeryEndOfTheText", "{\"classname\" \"qm_}", {"{\"classname\" \"qm_", ""},
+                    "{\"classname\" \"qm_}"}),
+    test::RowName<ExtractCase>);
+
+struct DamagedCase {
+    const char* name;
+    std::string text;
+    const char* reason;
+};
+
+class ExtractBspDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(ExtractBspDamaged, IsAnErrorAndKeepsTheText) {
+    core::MapState state = ResetState();
+    state.MapText = GetParam().text;
+    const core::Status status = ExtractBspEntities(state);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("damaged"));
+    EXPECT_THAT(status.error().message, HasSubstr(GetParam().reason));
+    EXPECT_EQ(state.MapText, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractBspDamaged,
+    ::testing::Values(
+        DamagedCase{"NoOpeningBraceBeforeFirstKey", "\"classname\" \"qm_itemspawner\"\n}\n",
+                    "no \"{\" before"},
+        DamagedCase{"NoClosingBraceAfterLastKey",
+                    "{\"classname\" \"qm_a\"}{\"classname\" \"qm_itemspawner\"", "no \"}\" after"},
+        DamagedCase{"OnlyTheKey", "\"classname\" \"qm_", "no \"{\" before"}),
+    test::RowName<DamagedCase>);
+
+TEST(ExtractBsp, SplitsBeyondThe16BitRange) {
+    core::MapState state = ResetState();
+    std::string text = World;
+    for (int i = 0; i < 40000; ++i)
+        text += Ent("qm_itemspawner", "i" + std::to_string(i));
+    state.MapText = text;
+    ASSERT_TRUE(ExtractBspEntities(state));
+    ASSERT_EQ(state.EntityBlocks.size(), 40001u);
+    EXPECT_THAT(state.EntityBlocks.back(), IsEmpty());
+    EXPECT_THAT(state.EntityBlocks[39999], HasSubstr("\"i39999\""));
+}
+
+TEST(OpenBsp, FillsTheTablesFromThePlainEntityLump) {
+    TempDir dir;
+    const std::string lump = World + Ent("qm_weaponspawner", "rack") + Ent("light") +
+                             Ent("qm_itemspawner", "crate") + Ent("qm_weaponspawner", "rail") +
+                             Ent("info_player_start") + std::string(1, '\0');
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, dir.Write("arena.bsp", MakeBsp(lump)), 3, 8));
+    EXPECT_THAT(state.WeaponSpawns,
+                ElementsAre(core::SpawnSlot{3, 0, "rack"}, core::SpawnSlot{3, 0, "rail"}));
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{8, 0, "crate"}));
+    EXPECT_EQ(state.EntityBlocks.size(), 5u);
+    EXPECT_EQ(state.EntityBlockCount, 0);
+    EXPECT_EQ(state.MapText.front(), '{');
+    EXPECT_EQ(state.MapText.back(), '}');
+}
+
+struct HeaderCase {
+    const char* name;
+    std::int32_t offset;
+    std::int32_t length;
+};
+
+class OpenBspUntrustedEntry : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(OpenBspUntrustedEntry, ReadsTheWholeFileAsText) {
+    // A lump entry that points outside the file is ignored: the entity text is found
+    // wherever it stands in the file.
+    TempDir dir;
+    std::string bsp = MakeBsp(World + Ent("qm_itemspawner", "crate") + std::string(1, '\0'));
+    test::SetEntityLumpEntry(bsp, GetParam().offset, GetParam().length);
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, dir.Write("odd.bsp", bsp), 1, 1));
+    EXPECT_THAT(Names(state.ItemSpawns, state.ItemSpawnCount), ElementsAre("crate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenBspUntrustedEntry,
+                         ::testing::Values(HeaderCase{"NegativeOffset", -5, 10},
+                                           HeaderCase{"NegativeLength", 1036, -1},
+                                           HeaderCase{"OffsetPastEnd", 0x7FFFFFF0, 4},
+                                           HeaderCase{"LengthPastEnd", 1036, 0x7FFFFFFF},
+                                           HeaderCase{"ZeroLength", 1036, 0}),
+                         test::RowName<HeaderCase>);
+
+TEST(OpenBsp, ReadsFilesThatAreNotCompiledMapsAsText) {
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, dir.Write("short.bsp", "VBSP" + Ent("qm_itemspawner", "x")), 1, 1));
+    EXPECT_EQ(state.ItemSpawnCount, 1);
+    ASSERT_TRUE(OpenBsp(state = ResetState(), dir.Write("lfs.bsp",
+                                                        "version https://git-lfs.github.com/spec/v1\n"),
+                        1, 1));
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+    EXPECT_THAT(state.EntityBlocks, IsEmpty());
+}
+
+TEST(OpenBsp, EmptyFileFindsNothing) {
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, dir.Write("empty.bsp", ""), 1, 1));
+    EXPECT_THAT(state.EntityBlocks, IsEmpty());
+    EXPECT_EQ(state.WeaponSpawnCount, 0);
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+}
+
+TEST(OpenBsp, DamagedTextNamesTheFileAndResets) {
+    TempDir dir;
+    const std::string path = dir.Write("cut.bsp", MakeBsp("{\"classname\" \"qm_itemspawner\""));
+    core::MapState state = ResetState();
+    state.ColorizeFlag = 1;
+    const core::Status status = OpenBsp(state, path, 1, 1);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("\"" + path + "\""));
+    EXPECT_THAT(status.error().message, HasSubstr("damaged"));
+    EXPECT_TRUE(state.MapText.empty());
+    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+    EXPECT_EQ(state.ColorizeFlag, 1);
+}
+
+TEST(OpenBsp, MissingFileNamesTheFileAndResets) {
+    TempDir dir;
+    const std::string path = (dir.path() / "gone.bsp").string();
+    core::MapState state = ResetState();
+    const core::Status status = OpenBsp(state, path, 1, 1);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr(path));
+    EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
+}
+
+} // namespace
+} // namespace tambrix::readers
