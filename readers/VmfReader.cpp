@@ -28,9 +28,25 @@ std::size_t FindEntityWord(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
-} // namespace
+/// What a handler that closes the map or opens another one always changes.
+struct Fingerprint {
+    const char* text;
+    std::size_t size;
+    std::int32_t blocks;
+    std::size_t storedBlocks;
+    std::int32_t weapons;
+    std::int32_t items;
 
-void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
+    explicit Fingerprint(const core::MapState& state)
+        : text(state.MapText.data()), size(state.MapText.size()), blocks(state.EntityBlockCount),
+          storedBlocks(state.EntityBlocks.size()), weapons(state.WeaponSpawnCount),
+          items(state.ItemSpawnCount) {}
+    bool operator==(const Fingerprint&) const = default;
+};
+
+/// Splits like SplitVmfEntities; false when a handler run by the yield changed the map state
+/// (closed the map or opened another), in which case the splitting stops at once.
+bool Split(core::MapState& state, const EventYield& yield) {
     const std::string_view text = state.MapText;
     constexpr std::size_t none = std::string_view::npos;
     // The braces found for one occurrence serve every later occurrence that stands before them:
@@ -39,12 +55,16 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
     std::size_t next = none;
     bool first = true;
     for (std::size_t at = FindEntityWord(text, 0); at != none; at = FindEntityWord(text, at + 1)) {
-        if (yield)
+        if (yield) {
+            const Fingerprint before(state);
             yield(at, text.size());
+            if (!(Fingerprint(state) == before))
+                return false;
+        }
         if (open == none || open <= at) {
             open = text.find('{', at + 1);
             if (open == none)
-                break;
+                return true;
             next = text.find('{', open + 1);
         }
         if (first) {
@@ -56,6 +76,13 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
         state.EntityBlocks.emplace_back(text.substr(open + 1, end - open - 1));
         ++state.EntityBlockCount;
     }
+    return true;
+}
+
+} // namespace
+
+void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
+    static_cast<void>(Split(state, yield));
 }
 
 core::Status OpenVmf(core::MapState& state, const std::string& path,
@@ -66,7 +93,9 @@ core::Status OpenVmf(core::MapState& state, const std::string& path,
         core::ResetMapState(state);
         return loaded;
     }
-    SplitVmfEntities(state, yield);
+    if (!Split(state, yield))
+        return core::Error{"The reading of \"" + path +
+                           "\" was interrupted: the map was closed or another one opened."};
     CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
     return core::Ok{};
 }

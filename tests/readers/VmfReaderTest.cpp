@@ -185,5 +185,43 @@ TEST(OpenVmf, WeaponsOnlyLeavesItemTableBlank) {
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
 }
 
+TEST(OpenVmf, StopsWhenTheYieldClosesTheMap) {
+    TempDir dir;
+    const std::string path = dir.Write("a.vmf", Entity("qm_weaponspawner", "a") +
+                                                     Entity("qm_weaponspawner", "b") +
+                                                     Entity("qm_weaponspawner", "c"));
+    core::MapState state = ResetState();
+    int calls = 0;
+    const core::Status status = OpenVmf(state, path, 1, 1, [&](std::size_t, std::size_t) {
+        if (++calls == 2)
+            core::ResetMapState(state);
+    });
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("interrupted"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(state.WeaponSpawnCount, 0);
+    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+}
+
+TEST(OpenVmf, LeavesTheMapThatTheYieldOpenedAlone) {
+    TempDir dir;
+    const std::string first = dir.Write("first.vmf", Entity("qm_weaponspawner", "old") +
+                                                         Entity("qm_itemspawner", "old_item"));
+    const std::string second = dir.Write("second.vmf", Entity("qm_weaponspawner", "new"));
+    core::MapState state = ResetState();
+    bool nested = false;
+    const core::Status status = OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
+        if (nested)
+            return;
+        nested = true;
+        core::ResetMapState(state);
+        ASSERT_TRUE(OpenVmf(state, second, 2, 2));
+    });
+    EXPECT_FALSE(status);
+    EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{2, 0, "new"}));
+    EXPECT_EQ(state.ItemSpawnCount, 0);
+    EXPECT_EQ(state.EntityBlockCount, 1);
+}
+
 } // namespace
 } // namespace tambrix::readers
