@@ -145,8 +145,8 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
 void RegisterReaderBenchmarks(const BenchOptions& options) {
     for (const int megabytes : options.mapSizes) {
         const std::string size = std::to_string(megabytes) + "MB";
-        // Few repetitions of the large maps keep the whole set within its time.
-        const int repetitions = megabytes >= 200 ? 5 : 7;
+        // Nine repetitions of each map keep the medians steady and the whole set within its time.
+        const int repetitions = 9;
         auto add = [&](const std::string& name, MapKind kind, auto body) {
             const MapShape shape = StandardShape(kind, megabytes);
             const std::string folder = options.mapFolder;

@@ -150,7 +150,7 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.05)
-            ->Repetitions(megabytes >= 200 ? 5 : 7)
+            ->Repetitions(9)
             ->ReportAggregatesOnly(true);
     }
     for (const bool coloured : {false, true}) {
