@@ -56,7 +56,8 @@ void AddCommonOptions(CLI::App& command, Options& options) {
     command.add_option("MAP", options.map, "the map: a .bsp compiled map or a .vmf editor map")
         ->required();
     command.add_option("--settings", options.settings,
-                       "the settings file (default: appinfo.ini beside the program)");
+                       "the settings file (default: appinfo.ini beside the program)")
+        ->type_name("FILE");
 }
 
 /// One line, whatever the message holds, so that every failure is a single line.
@@ -164,15 +165,17 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
                      "entry of its kind's pick list (the first entry means none), and DELAY "
                      "(after the last \"@\"; a whole number within min..max of the settings, "
                      "default min). May be repeated; a later --set wins.")
-        ->expected(1)
+        ->type_name("NAME=ENTITY[@DELAY]")
         ->allow_extra_args(false);
     loadoutCommand->add_option("-o,--output", options.output,
                                "write to FILE instead of standard output; the file is replaced "
-                               "whole, or left as it was when anything fails");
+                               "whole, or left as it was when anything fails")
+        ->type_name("FILE");
     loadoutCommand
         ->add_option("--color", options.colour,
                      "auto|always|never: colour the text with 24-bit ANSI escapes; auto colours "
                      "only a terminal and never a file given with -o")
+        ->type_name("MODE")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->capture_default_str();
 
@@ -184,7 +187,7 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help, io.out, io.err) == 0 ? ExitSuccess : ExitBadInput;
     } catch (const CLI::ParseError& error) {
-        return Fail(io, error.what());
+        return Fail(io, std::string(error.what()) + " (see --help)");
     }
     return scan->parsed() ? RunScan(io, options) : RunLoadout(io, options);
 }

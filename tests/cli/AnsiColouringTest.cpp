@@ -60,7 +60,7 @@ struct ColourRow {
 
 const ColourRow ColourRows[] = {
     {"HeaderGrey", "//Created", "128;128;128"},
-    {"LineBreakAfterHeaderGreen", "\r\nMap", "0;128;0"},
+    {"LineBreakAfterHeaderGreen", "\r\n", "0;128;0"},
     {"KeywordBlue", "MapLoadouts", "0;0;255"},
     {"SectionBlue", "WeaponLoadouts", "0;0;255"},
     {"BraceBlack", "{", "0;0;0"},

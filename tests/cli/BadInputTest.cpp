@@ -125,13 +125,19 @@ Check OldFileIntact() {
     };
 }
 
-std::string ManyKeys() {
+/// GoodSettings with `extraWeapons` inserted at the end of its weapons section.
+std::string WithWeaponLines(const std::string& extraWeapons) {
     std::string settings = GoodSettings;
-    settings += "[weapons]\n";
-    for (int key = 3; key < 100'003; ++key) {
-        settings += std::to_string(key) + "=weapon_" + std::to_string(key) + "\n";
-    }
+    settings.insert(settings.find("[items]"), extraWeapons);
     return settings;
+}
+
+std::string ManyKeys() {
+    std::string keys;
+    for (int key = 3; key < 100'003; ++key) {
+        keys += std::to_string(key) + "=weapon_" + std::to_string(key) + "\n";
+    }
+    return WithWeaponLines(keys);
 }
 
 std::string WithCrOnly() {
@@ -177,8 +183,11 @@ const BadInputRow Rows[] = {
     {"SettingsWith100000Keys", File("map.vmf", OneSpawnerVmf), Settings(ManyKeys()),
      {"loadout", "--set", "rack=weapon_beta"}, 0, {}, OutputContains("\"weapon_beta\"")},
     {"SettingsLineOf1MB", File("map.vmf", OneSpawnerVmf),
-     Settings(std::string(GoodSettings) + "[weapons]\n3=" + std::string(1 << 20, 'x') +
-              "\n[weapons]\ncount=4\n"),
+     Settings([] {
+         auto settings = WithWeaponLines("3=" + std::string(1 << 20, 'x') + "\n");
+         settings.replace(settings.find("count=3"), 7, "count=4");
+         return settings;
+     }()),
      {"loadout", "--set", "rack=" + Long749}, 0, {}, OutputContains("\"" + Long749 + "\"")},
     {"SettingsWithoutFinalLineBreak", File("map.vmf", OneSpawnerVmf),
      Settings("[weapons]\ncount=2\n0=None\n1=weapon_alpha\n[items]\ncount=0\n[entdelay]\n"
@@ -238,6 +247,8 @@ const BadInputRow Rows[] = {
     {"SetDelayNotWhole", File("map.vmf", OneSpawnerVmf), {},
      {"loadout", "--set", "rack=weapon_alpha@2.5"}, 2, {"2.5", "not a whole number"}},
 };
+
+void PrintTo(const BadInputRow& row, std::ostream* out) { *out << row.name; }
 
 class BadInputTest : public ::testing::TestWithParam<BadInputRow> {};
 
