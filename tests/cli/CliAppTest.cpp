@@ -83,3 +83,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, ColourChoiceTest, ::testing::ValuesIn(ColourChoic
 
 } // namespace
 } // namespace tambrix::cli::test
+
+namespace tambrix::cli::test {
+namespace {
+
+struct ExtensionRow {
+    const char* name;
+    const char* fileName;
+    std::string bytes;
+};
+
+const ExtensionRow ExtensionRows[] = {
+    {"EditorMapInCapitals", "MAP.VMF",
+     "entity\n{\n\"classname\" \"qm_itemspawner\"\n\"uniquename\" \"crate\"\neditor\n{\n}\n}\n"},
+    {"CompiledMapInMixedCase", "map.Bsp",
+     "VBSP{\n\"classname\" \"qm_itemspawner\"\n\"uniquename\" \"crate\"\n}\n"},
+};
+
+class MapExtensionTest : public ::testing::TestWithParam<ExtensionRow> {};
+
+TEST_P(MapExtensionTest, ChoosesTheReaderInAnyLetterCase) {
+    TempDir dir;
+    const auto map = dir.Write(GetParam().fileName, GetParam().bytes);
+    const auto settings = dir.Write("appinfo.ini", "[weapons]\ncount=0\n[items]\ncount=0\n"
+                                                   "[entdelay]\nmin=3\nmax=3\n");
+    const auto run = RunInProcess({"scan", map, "--settings", settings});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.out, "WeaponSpawns - 0\nItemSpawns - 1\ncrate\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MapExtensionTest, ::testing::ValuesIn(ExtensionRows), RowName());
+
+} // namespace
+} // namespace tambrix::cli::test
