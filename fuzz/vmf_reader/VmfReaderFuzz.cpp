@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the editor-map steps as if they were a .vmf file: splitting into
 // entity blocks, sorting the blocks into spawn points, and reading uniquenames. Besides the
 // sanitizers, it checks what the later steps rely on: the counts agree with the tables, a block
-// never holds the brace that ends it, and a uniquename never holds a double quote.
+// never holds the brace that ends it, and a uniquename never holds a double quote. A second
+// splitting has a window handler close the map or open another one during a yield, as the user
+// can while a large map is read; the splitting must then leave the state as the handler made it.
 
 #include "core/MapState.h"
 #include "readers/MapLoader.h"
@@ -41,6 +43,47 @@ void CheckSpawns(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
         Require(spawns[i].Delay == delay, "new spawn point without the default delay");
         Require(spawns[i].Choice == 0, "new spawn point with a choice");
         Require(spawns[i].UniqueName.find('"') == std::string::npos, "uniquename holds a quote");
+    }
+}
+
+bool SameState(const core::MapState& a, const core::MapState& b) {
+    return a.MapText == b.MapText && a.EntityBlocks == b.EntityBlocks &&
+           a.EntityBlockCount == b.EntityBlockCount && a.WeaponSpawnCount == b.WeaponSpawnCount &&
+           a.ItemSpawnCount == b.ItemSpawnCount && a.WeaponSpawns == b.WeaponSpawns &&
+           a.ItemSpawns == b.ItemSpawns;
+}
+
+/// Splits `text` again with a handler that, at one yield chosen from the input's size, closes the
+/// map or opens another (the input turned by one byte, or a map of the same size without
+/// entities) the way the window does: reset, read, split, collect.
+void SplitWithInterruption(const std::string& text) {
+    core::MapState state;
+    core::ResetMapState(state);
+    state.MapText = text;
+    const std::size_t when = 1 + text.size() % 3;
+    const std::size_t action = (text.size() / 3) % 3;
+    std::size_t yields = 0;
+    bool interrupted = false;
+    core::MapState made;
+    readers::SplitVmfEntities(state, [&](std::size_t, std::size_t) {
+        if (++yields != when) {
+            return;
+        }
+        interrupted = true;
+        core::ResetMapState(state);
+        if (action == 1) {
+            state.MapText = text.substr(1) + text.front();
+        } else if (action == 2) {
+            state.MapText.assign(text.size(), 'x');
+        }
+        if (action != 0) {
+            readers::SplitVmfEntities(state);
+            readers::CollectSpawners(state, 1, 1);
+        }
+        made = state;
+    });
+    if (interrupted) {
+        Require(SameState(state, made), "splitting went on over the state a handler made");
     }
 }
 
@@ -92,5 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<std::size_t>(state.ItemSpawnCount) <=
                 spawnerBlocks,
             "more spawn points than spawner blocks");
+
+    if (yields > 0) {
+        SplitWithInterruption(original);
+    }
     return 0;
 }
