@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tambrix::core {
@@ -34,7 +35,8 @@ public:
     bool existed() const { return m_existed; }
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_values; // "section\nkey" lower-cased, value
+    // "section\nkey", both trimmed and lower-cased, to the value as read (cut to 749 characters).
+    std::unordered_map<std::string, std::string> m_values;
     bool m_existed = false;
 };
 

@@ -1,0 +1,101 @@
+// What start-up takes from appinfo.ini: the two pick lists, the delay range and the colour flag,
+// with a short sentence for every value that could not be used.
+
+#include "core/SettingsStore.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tambrix::core {
+namespace {
+
+/// A value as a message shows it: quoted, and shortened when it is long.
+std::string Shown(const std::string& value) {
+    constexpr std::size_t Longest = 40;
+    if (value.size() <= Longest) {
+        return "\"" + value + "\"";
+    }
+    return "\"" + value.substr(0, Longest) + "...\"";
+}
+
+/// "<key>" in [<section>] of the settings file "<path>"
+std::string Where(std::string_view section, std::string_view key, const std::string& path) {
+    return "\"" + std::string(key) + "\" in [" + std::string(section) + "] of the settings file \"" +
+           path + "\"";
+}
+
+/// A problem with a value that must be a whole number, with what the program does instead.
+std::string NotWhole(const SettingsFile& settings, std::string_view section, std::string_view key,
+                     const std::string& path, std::string_view instead) {
+    const std::string where = Where(section, key, path);
+    if (!settings.Has(section, key)) {
+        return where + " is missing; " + std::string(instead) + ".";
+    }
+    return where + " is " + Shown(settings.Get(section, key)) +
+           ", not a whole number from -32768 to 32767; " + std::string(instead) + ".";
+}
+
+void AppendList(const SettingsFile& settings, std::string_view section, const std::string& path,
+                std::vector<std::string>& list, std::vector<std::string>* problems) {
+    const auto count = ParseWholeNumber(settings.Get(section, "count"));
+    if (!count) {
+        if (problems != nullptr) {
+            problems->push_back(NotWhole(settings, section, "count", path,
+                                         "the " + std::string(section) + " list stays empty"));
+        }
+        return;
+    }
+    if (*count <= 0) {
+        return;
+    }
+    list.reserve(list.size() + static_cast<std::size_t>(*count));
+    for (std::int32_t i = 0; i < *count; ++i) {
+        list.push_back(settings.Get(section, std::to_string(i)));
+    }
+}
+
+} // namespace
+
+PickLists LoadPickLists(const SettingsFile& settings, const std::string& path,
+                        std::vector<std::string>* problems) {
+    PickLists lists;
+    AppendList(settings, "weapons", path, lists.WeaponChoices, problems);
+    AppendList(settings, "items", path, lists.ItemChoices, problems);
+    return lists;
+}
+
+StartupSettings ReadStartupSettings(const std::string& path) {
+    StartupSettings startup;
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        std::error_code error;
+        const auto type = std::filesystem::status(path, error).type();
+        startup.problems.push_back(type == std::filesystem::file_type::not_found
+                                       ? "The settings file \"" + path + "\" was not found."
+                                       : bytes.error().message);
+        return startup;
+    }
+    const SettingsFile settings = SettingsFile::Parse(bytes.value());
+    startup.lists = LoadPickLists(settings, path, &startup.problems);
+
+    startup.max = ParseWholeNumber(settings.Get("entdelay", "max"));
+    if (!startup.max) {
+        startup.problems.push_back(
+            NotWhole(settings, "entdelay", "max", path, "the greatest delay is left as it is"));
+    }
+    startup.min = ParseWholeNumber(settings.Get("entdelay", "min"));
+    if (!startup.min) {
+        startup.problems.push_back(
+            NotWhole(settings, "entdelay", "min", path, "the least delay is left as it is"));
+    }
+    const std::string colorize = settings.Get("appinfo", "colorize");
+    if (const auto flag = ParseLeadingNumber(colorize)) {
+        startup.colorize = *flag;
+    } else {
+        startup.problems.push_back(Where("appinfo", "colorize", path) + " is " + Shown(colorize) +
+                                   ", outside -32768 to 32767; colouring stays off.");
+    }
+    return startup;
+}
+
+} // namespace tambrix::core
