@@ -58,6 +58,8 @@ struct ColourRow {
     const char* colour;
 };
 
+void PrintTo(const ColourRow& row, std::ostream* out) { *out << row.name; }
+
 const ColourRow ColourRows[] = {
     {"HeaderGrey", "//Created", "128;128;128"},
     {"LineBreakAfterHeaderGreen", "\r\n", "0;128;0"},

@@ -13,6 +13,8 @@ struct HelpRow {
     std::vector<std::string> words;
 };
 
+void PrintTo(const HelpRow& row, std::ostream* out) { *out << row.name; }
+
 const HelpRow HelpRows[] = {
     {"Program", {"--help"}, {"scan", "loadout", "Exit codes", "No qm_entites found."}},
     {"Scan", {"scan", "--help"}, {"MAP", "--settings", "appinfo.ini", "--json", "WeaponSpawns - ",
@@ -44,6 +46,8 @@ struct ColourChoiceRow {
     bool toFile;
     bool coloured;
 };
+
+void PrintTo(const ColourChoiceRow& row, std::ostream* out) { *out << row.name; }
 
 const ColourChoiceRow ColourChoiceRows[] = {
     {"AutoOnTerminal", "", true, false, true},
@@ -92,6 +96,8 @@ struct ExtensionRow {
     const char* fileName;
     std::string bytes;
 };
+
+void PrintTo(const ExtensionRow& row, std::ostream* out) { *out << row.name; }
 
 const ExtensionRow ExtensionRows[] = {
     {"EditorMapInCapitals", "MAP.VMF",

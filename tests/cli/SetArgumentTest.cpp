@@ -17,6 +17,8 @@ struct ParseRow {
     const char* errorWords = "";
 };
 
+void PrintTo(const ParseRow& row, std::ostream* out) { *out << row.name; }
+
 const ParseRow ParseRows[] = {
     {"NameAndEntity", "rack=weapon_alpha", true, "rack", "weapon_alpha", std::nullopt},
     {"WithDelay", "rack=weapon_alpha@12", true, "rack", "weapon_alpha", 12},
@@ -82,6 +84,8 @@ struct ApplyRow {
     std::vector<core::SpawnSlot> items;
     const char* errorWords = ""; ///< non-empty: the call fails and changes nothing
 };
+
+void PrintTo(const ApplyRow& row, std::ostream* out) { *out << row.name; }
 
 const ApplyRow ApplyRows[] = {
     {"ChoiceAndDelay", {"rack=weapon_beta@30"},

@@ -14,6 +14,8 @@ struct Utf8Row {
     std::string cp1252;
 };
 
+void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
+
 const Utf8Row Utf8Rows[] = {
     {"Ascii", "weapon_alpha", true, "weapon_alpha"},
     {"Latin1Letter", "caf\xC3\xA9", true, "caf\xE9"},
@@ -47,6 +49,8 @@ struct PrintableRow {
     std::string cp1252;
     std::string shown;
 };
+
+void PrintTo(const PrintableRow& row, std::ostream* out) { *out << row.name; }
 
 const PrintableRow PrintableRows[] = {
     {"PlainName", "armoury_1", "armoury_1"},
