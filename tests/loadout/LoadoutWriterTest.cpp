@@ -1,0 +1,136 @@
+#include "loadout/LoadoutWriter.h"
+
+#include "WorkedExample.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tambrix::loadout {
+namespace {
+
+using core::SpawnSlot;
+using test::ExamplePickLists;
+using test::StateWith;
+
+/// The text cut at its CR LF line breaks.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 2;
+    }
+}
+
+TEST(LoadoutWriter, WritesTheExampleExactly) {
+    const std::string text = BuildLoadoutText(test::ExampleState(), ExamplePickLists());
+    EXPECT_EQ(text, test::ExampleText);
+    EXPECT_EQ(text.size(), 542u);
+    EXPECT_EQ(LinesOf(text).size(), 32u);
+}
+
+TEST(LoadoutWriter, WritesOnlyTheFrameWithoutSpawnPoints) {
+    const std::string text = BuildLoadoutText(StateWith({}, {}), ExamplePickLists());
+    EXPECT_EQ(text, "//Created using Tambrix Beta\r\nMapLoadouts\r\n{\r\n}");
+    EXPECT_EQ(text.size(), 47u);
+}
+
+TEST(LoadoutWriter, IgnoresEntriesAtOrBeyondTheCount) {
+    core::MapState state = test::ExampleState();
+    state.WeaponSpawnCount = 0; // the table still holds spawn_a
+    const std::string text = BuildLoadoutText(state, ExamplePickLists());
+    EXPECT_EQ(text.find("WeaponLoadouts"), std::string::npos);
+    EXPECT_EQ(text.find("spawn_a"), std::string::npos);
+    EXPECT_EQ(text.size(), 47u + 72u + 161u + 7u + 1u);
+}
+
+struct LineRow {
+    const char* name;
+    std::vector<SpawnSlot> weapons;
+    std::vector<SpawnSlot> items;
+    std::size_t line; // 0-based
+    std::string expected;
+};
+
+class LoadoutLines : public testing::TestWithParam<LineRow> {};
+
+TEST_P(LoadoutLines, WritesLine) {
+    const LineRow& row = GetParam();
+    const std::string text = BuildLoadoutText(StateWith(row.weapons, row.items), ExamplePickLists());
+    const auto lines = LinesOf(text);
+    ASSERT_LT(row.line, lines.size()) << text;
+    EXPECT_EQ(lines[row.line], row.expected) << text;
+    EXPECT_EQ(lines.back(), "}");
+}
+
+const SpawnSlot Plain{1, 0, "spawn"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadoutLines,
+    testing::Values(
+        LineRow{"ItemsOnlyFollowTheFrame", {}, {Plain}, 3, "    ItemLoadouts"},
+        LineRow{"NegativeDelay", {{-3, 0, "spawn"}}, {}, 9, "                delay  \"-3.0\""},
+        LineRow{"ZeroDelay", {{0, 0, "spawn"}}, {}, 9, "                delay  \"0.0\""},
+        LineRow{"LeastDelay", {{-32768, 0, "spawn"}}, {}, 9,
+                "                delay  \"-32768.0\""},
+        LineRow{"ChoiceZeroIsEmpty", {{1, 0, "spawn"}}, {}, 12, "                    \"\""},
+        LineRow{"FirstEntryIsNoChoice", {}, {{1, 0, "spawn"}}, 12, "                    \"\""},
+        LineRow{"ItemChoiceFromItemList", {}, {{1, 1, "spawn"}}, 12,
+                "                    \"item_alpha\""},
+        LineRow{"ChoiceBeyondListIsEmpty", {{1, 3, "spawn"}}, {}, 12, "                    \"\""},
+        LineRow{"NegativeChoiceIsEmpty", {{1, -1, "spawn"}}, {}, 12, "                    \"\""},
+        LineRow{"EmptyName", {{1, 0, ""}}, {}, 7, "            "},
+        LineRow{"NameWrittenAsItIs", {{1, 0, " a \"b\" {c} "}}, {}, 7, "             a \"b\" {c} "},
+        LineRow{"CodePageByteKept", {{1, 0, "caf\xE9"}}, {}, 7, "            caf\xE9"},
+        LineRow{"SecondSpawnBlock", {Plain, {7, 2, "second"}}, {}, 15, "            second"},
+        LineRow{"WeaponsBeforeItems", {Plain}, {Plain}, 17, "    ItemLoadouts"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(LoadoutWriter, WritesQuoteInChoiceUnchanged) {
+    core::PickLists lists = ExamplePickLists();
+    lists.WeaponChoices.push_back("weapon \"x");
+    const std::string text = BuildLoadoutText(StateWith({{1, 3, "spawn"}}, {}), lists);
+    EXPECT_EQ(LinesOf(text)[12], "                    \"weapon \"x\"");
+}
+
+TEST(LoadoutWriter, TwoCallsGiveTheSameText) {
+    const core::MapState state = test::ExampleState();
+    const core::PickLists lists = ExamplePickLists();
+    const core::MapState before = state;
+    const std::string first = BuildLoadoutText(state, lists);
+    EXPECT_EQ(BuildLoadoutText(state, lists), first);
+    EXPECT_EQ(state.WeaponSpawns, before.WeaponSpawns);
+    EXPECT_EQ(state.ItemSpawns, before.ItemSpawns);
+}
+
+TEST(LoadoutWriter, ChoiceTextPicksTheListOfItsKind) {
+    const core::PickLists lists = ExamplePickLists();
+    EXPECT_EQ(ChoiceText(2, WeaponKind, lists), "weapon_beta");
+    EXPECT_EQ(ChoiceText(1, ItemKind, lists), "item_alpha");
+    EXPECT_EQ(ChoiceText(0, WeaponKind, lists), "");
+    EXPECT_EQ(ChoiceText(2, ItemKind, lists), "");
+    EXPECT_EQ(ChoiceText(-5, ItemKind, lists), "");
+}
+
+TEST(LoadoutWriter, WritesLongNamesAndLargeTablesInFull) {
+    const std::string longName(40000, 'n');
+    std::vector<SpawnSlot> weapons(40000, SpawnSlot{2, 1, "w"});
+    weapons.back().UniqueName = longName;
+    const std::string text =
+        BuildLoadoutText(StateWith(std::move(weapons), {{1, 0, "i"}}), ExamplePickLists());
+    const std::size_t expected = 47 + 74 + 39999 * (161 + 1 + 1 + 12) + (161 + 40000 + 1 + 12) +
+                                 72 + (161 + 1 + 1);
+    EXPECT_EQ(text.size(), expected);
+    const auto lines = LinesOf(text);
+    EXPECT_EQ(lines[7 + 39999 * 8], "            " + longName);
+    EXPECT_EQ(lines[lines.size() - 11], "            i");
+}
+
+} // namespace
+} // namespace tambrix::loadout
