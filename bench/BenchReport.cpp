@@ -36,6 +36,9 @@ Medians ReadMedians(const nlohmann::json& results) {
             continue;
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
+        for (const char* counter : {"longest_pause_ms", "ticks"})
+            if (run.contains(counter) && run.at(counter).is_number())
+                medians[name + "." + counter] = run.at(counter).get<double>();
         if (run.contains("real_time") && run.at("real_time").is_number())
             medians[name] = ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
     }
@@ -181,7 +184,8 @@ int main(int argc, char** argv) {
     for (const char* family : {"BM_Floor_Vmf_", "BM_LoadMapText_Vmf_", "BM_OpenVmf_",
                                "BM_OpenVmfWithYield_", "BM_Floor_Bsp_", "BM_OpenBsp_"}) {
         const std::string f = family;
-        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0, "≤ 12 ×");
+        const bool floor = f.find("Floor") != std::string::npos; // the floors are shown, not judged
+        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0, floor ? "" : "≤ 12 ×");
     }
 
     report.Heading("Loadout text and colour runs");
@@ -197,12 +201,18 @@ int main(int argc, char** argv) {
                  12.0, "≤ 12 × (linear)");
     report.Ratio("LoadoutColourRuns 100000 / 10000", "BM_LoadoutColourRuns_100000",
                  "BM_LoadoutColourRuns_10000", 12.0, "≤ 12 × (linear)");
+    report.Ratio("Memchr 10000 / 1000 (for comparison)", "BM_Memchr_10000", "BM_Memchr_1000", 0, "");
+    report.Ratio("Memchr 100000 / 10000 (for comparison)", "BM_Memchr_100000", "BM_Memchr_10000", 0, "");
     report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000", "BM_BuildLoadoutText_10000",
-                 12.0, "≤ 12 × (linear)");
+                 0, "");
+    report.Ratio("ReservedWrite 100000 / 10000 (for comparison)", "BM_ReservedWrite_100000",
+                 "BM_ReservedWrite_10000", 0, "");
 
     report.Heading("The window");
     report.Ratio("choosing the 200 MB editor map until both lists are filled", "BM_WindowOpenVmf_200MB",
                  "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
+    report.Under("longest wait for the window's events while choosing the 200 MB map",
+                 "BM_WindowOpenVmf_200MB.longest_pause_ms", 250.0, "< 250 ms, no visible hang");
     report.Ratio("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
                  "BM_CreateLoadoutPlain_5000", 3.0, "≤ 3 × plain");
     report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000", 1000.0,

@@ -97,17 +97,20 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
     window.show();
     PauseMeter meter;
     qint64 longest = 0;
+    int ticks = 0;
     for (auto _ : run) {
         meter.Start();
         window.mnuBSPorVMF_Click(1);
         meter.Stop();
         longest = std::max(longest, meter.longest());
+        ticks = meter.ticks();
         if (window.Weapons()->List->count() == 0 || window.Items()->List->count() == 0) {
             run.SkipWithError("the spawn lists stayed empty");
             return;
         }
     }
     run.counters["longest_pause_ms"] = static_cast<double>(longest);
+    run.counters["ticks"] = static_cast<double>(ticks); // of the 5 ms timer, during one reading
     run.counters["spawns"] = static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
 }
 
