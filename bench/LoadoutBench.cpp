@@ -55,9 +55,10 @@ core::MapState BenchState(std::int32_t spawnPoints, const core::PickLists& lists
     return state;
 }
 
-/// The text cut into its lines, each with its line break, as a writer appends them.
-std::vector<std::string> LinesOf(std::string_view text) {
-    std::vector<std::string> lines;
+/// The text cut into its lines, each with its line break, as a writer appends them. The lines
+/// stay in the text's own buffer, so that the floor reads its bytes from one place.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find("\r\n", start);
@@ -84,11 +85,11 @@ void BuildText(benchmark::State& run, std::int32_t spawnPoints) {
 void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints, lists), lists);
-    const std::vector<std::string> lines = LinesOf(text);
+    const std::vector<std::string_view> lines = LinesOf(text);
     for (auto _ : run) {
         std::string out;
         out.reserve(text.size());
-        for (const std::string& line : lines)
+        for (const std::string_view line : lines)
             out += line;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
