@@ -101,7 +101,12 @@ std::string EncodedValue(std::string_view value) {
     const bool looksQuoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                              value.back() == value.front();
     if (blankEnd || looksQuoted) {
-        return "\"" + std::string(value) + "\"";
+        std::string quoted;
+        quoted.reserve(value.size() + 2);
+        quoted.push_back('"');
+        quoted.append(value);
+        quoted.push_back('"');
+        return quoted;
     }
     return std::string(value);
 }

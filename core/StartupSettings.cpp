@@ -4,24 +4,33 @@
 #include "core/SettingsStore.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace tambrix::core {
 namespace {
 
+/// Joins the pieces of a message.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    return text;
+}
+
 /// A value as a message shows it: quoted, and shortened when it is long.
-std::string Shown(const std::string& value) {
+std::string Shown(std::string_view value) {
     constexpr std::size_t Longest = 40;
     if (value.size() <= Longest) {
-        return "\"" + value + "\"";
+        return Joined({"\"", value, "\""});
     }
-    return "\"" + value.substr(0, Longest) + "...\"";
+    return Joined({"\"", value.substr(0, Longest), "...\""});
 }
 
 /// "<key>" in [<section>] of the settings file "<path>"
 std::string Where(std::string_view section, std::string_view key, const std::string& path) {
-    return "\"" + std::string(key) + "\" in [" + std::string(section) + "] of the settings file \"" +
-           path + "\"";
+    return Joined({"\"", key, "\" in [", section, "] of the settings file \"", path, "\""});
 }
 
 /// A problem with a value that must be a whole number, with what the program does instead.
@@ -29,10 +38,10 @@ std::string NotWhole(const SettingsFile& settings, std::string_view section, std
                      const std::string& path, std::string_view instead) {
     const std::string where = Where(section, key, path);
     if (!settings.Has(section, key)) {
-        return where + " is missing; " + std::string(instead) + ".";
+        return Joined({where, " is missing; ", instead, "."});
     }
-    return where + " is " + Shown(settings.Get(section, key)) +
-           ", not a whole number from -32768 to 32767; " + std::string(instead) + ".";
+    return Joined({where, " is ", Shown(settings.Get(section, key)),
+                   ", not a whole number from -32768 to 32767; ", instead, "."});
 }
 
 void AppendList(const SettingsFile& settings, std::string_view section, const std::string& path,
@@ -41,7 +50,7 @@ void AppendList(const SettingsFile& settings, std::string_view section, const st
     if (!count) {
         if (problems != nullptr) {
             problems->push_back(NotWhole(settings, section, "count", path,
-                                         "the " + std::string(section) + " list stays empty"));
+                                         Joined({"the ", section, " list stays empty"})));
         }
         return;
     }
@@ -71,7 +80,7 @@ StartupSettings ReadStartupSettings(const std::string& path) {
         std::error_code error;
         const auto type = std::filesystem::status(path, error).type();
         startup.problems.push_back(type == std::filesystem::file_type::not_found
-                                       ? "The settings file \"" + path + "\" was not found."
+                                       ? Joined({"The settings file \"", path, "\" was not found."})
                                        : bytes.error().message);
         return startup;
     }
@@ -92,8 +101,8 @@ StartupSettings ReadStartupSettings(const std::string& path) {
     if (const auto flag = ParseLeadingNumber(colorize)) {
         startup.colorize = *flag;
     } else {
-        startup.problems.push_back(Where("appinfo", "colorize", path) + " is " + Shown(colorize) +
-                                   ", outside -32768 to 32767; colouring stays off.");
+        startup.problems.push_back(Joined({Where("appinfo", "colorize", path), " is ", Shown(colorize),
+                                           ", outside -32768 to 32767; colouring stays off."}));
     }
     return startup;
 }
