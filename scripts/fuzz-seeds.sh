@@ -57,6 +57,11 @@ settings)
     ;;
 colour_runs)
     copy "" "$root"/fuzz/colour_runs/seeds/* "$golden"/*/expected.txt
+    # One text past 32,767 characters, where positions no longer fit in 16 bits.
+    texts=("$golden"/*/expected.txt)
+    if ((${#texts[@]} > 0)); then
+        for _ in $(seq 80); do cat "${texts[0]}"; done >"$dir/long-loadout.txt"
+    fi
     ;;
 set_argument)
     copy "" "$root"/fuzz/set_argument/seeds/*

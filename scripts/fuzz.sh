@@ -34,6 +34,8 @@ for target in "${targets[@]}"; do
     # Real maps run to megabytes; mutating a few hundred kilobytes of them still reaches every
     # path (positions past 32,767 included) at many more executions per second.
     vmf_reader | bsp_reader) options+=(-max_len=262144) ;;
+    # Long enough for a loadout text past 32,767 characters.
+    colour_runs) options+=(-max_len=40000) ;;
     esac
     echo "-- $name"
     if ! "$target" "${options[@]}" "$corpus" 2>"$work/$name.log"; then
