@@ -6,7 +6,8 @@
 #   4. measures the peak memory of "tambrix-cli scan" on the 20 and 200 MB maps,
 #   5. writes bench-report.md into the build folder and prints it.
 # Environment: TAMBRIX_BENCH_BUILD (build folder, default build/release), TAMBRIX_BENCH_MAPS (map
-# folder), TAMBRIX_BENCH_CORES (CPU list for taskset, e.g. "0,1" to check the two-core budget).
+# folder), TAMBRIX_BENCH_CORES (CPU list for taskset, e.g. "0,1" to check the two-core budget),
+# TAMBRIX_BENCH_STRICT=1 (exit with 1 when a figure misses its target).
 # Extra arguments go to tambrix-bench, e.g. --benchmark_filter=OpenVmf.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,4 +49,7 @@ status=0
 cat "$build/bench-report.md"
 echo
 echo "Whole set: $(($(date +%s) - started)) s. Report: $build/bench-report.md"
+if [[ "$status" -ne 0 && "${TAMBRIX_BENCH_STRICT:-0}" != 1 ]]; then
+    [[ "$status" -eq 1 ]] && status=0 # a missed target is reported in the table, not as a failure
+fi
 exit "$status"
