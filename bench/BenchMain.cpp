@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
 #endif
     tambrix::bench::BenchOptions options;
     options.mapFolder = tambrix::bench::DefaultMapFolder();
+    options.realMapFolder = TAMBRIX_BENCH_REAL_MAPS_DIR;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         }
     }
     tambrix::bench::RegisterReaderBenchmarks(options);
+    tambrix::bench::RegisterRealMapBenchmarks(options.realMapFolder);
     tambrix::bench::RegisterLoadoutBenchmarks();
 #ifdef TAMBRIX_BENCH_WINDOW
     // The windows run offscreen unless a display is asked for.

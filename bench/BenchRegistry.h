@@ -10,11 +10,16 @@ struct BenchOptions {
     std::string mapFolder;                   ///< where the generated maps live
     std::vector<int> mapSizes{20, 80, 200};  ///< sizes of the synthetic maps, in MB
     std::string settingsPath;                ///< appinfo.ini for the window's start-up
+    std::string realMapFolder;               ///< maps that real users made, read in place
 };
 
 /// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_Floor_Bsp_ and
 /// BM_OpenBsp_ for every map size; the maps are made on first use.
 void RegisterReaderBenchmarks(const BenchOptions& options);
+
+/// Figure and floor for the largest real editor and compiled maps in `folder`, read in place:
+/// BM_OpenVmf_RealLockdown, BM_OpenBsp_RealBackground. Nothing when they are absent.
+void RegisterRealMapBenchmarks(const std::string& folder);
 
 /// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
 /// 10,000 and 100,000 spawn points.

@@ -173,6 +173,11 @@ int main(int argc, char** argv) {
         report.Ratio("OpenBsp " + s, "BM_OpenBsp_" + s, "BM_Floor_Bsp_" + s, 2.0, judged ? "≤ 2 × floor" : "");
     }
 
+    report.Ratio("OpenVmf, largest real editor map (3.9 MB)", "BM_OpenVmf_RealLockdown",
+                 "BM_Floor_Vmf_RealLockdown", 0, "");
+    report.Ratio("OpenBsp, largest real compiled map (3.9 MB)", "BM_OpenBsp_RealBackground",
+                 "BM_Floor_Bsp_RealBackground", 0, "");
+
     report.Heading("Event yield");
     for (const char* size : sizes) {
         const std::string s = size;

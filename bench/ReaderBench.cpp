@@ -48,7 +48,7 @@ std::string CheckResult(const core::MapState& state, const MapManifest& manifest
     if (state.WeaponSpawnCount != manifest.weaponSpawns || state.ItemSpawnCount != manifest.itemSpawns)
         return "wrong spawn counts: " + std::to_string(state.WeaponSpawnCount) + " weapons and " +
                std::to_string(state.ItemSpawnCount) + " items";
-    if (vmf && state.EntityBlockCount != manifest.entityWords)
+    if (vmf && manifest.entityWords >= 0 && state.EntityBlockCount != manifest.entityWords)
         return "wrong block count " + std::to_string(state.EntityBlockCount);
     if (state.WeaponSpawnCount > 0 && state.WeaponSpawns[0].UniqueName != manifest.firstWeapon)
         return "wrong first weapon \"" + state.WeaponSpawns[0].UniqueName + "\"";
@@ -140,7 +140,37 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
 }
 
+/// Figure and floor for a real map, read where it lies. None of them holds a spawn point.
+void AddRealMap(const std::string& folder, const std::string& file, const std::string& label, bool vmf) {
+    PreparedMap map;
+    map.path = (std::filesystem::path(folder) / file).string();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(map.path, error);
+    if (error)
+        return; // the real maps are not part of every checkout
+    map.manifest.fileBytes = size;
+    map.manifest.entityWords = -1; // not checked
+    const std::string kind = vmf ? "Vmf_" : "Bsp_";
+    auto add = [&](const std::string& name, auto body) {
+        benchmark::RegisterBenchmark(name.c_str(), [map, body](benchmark::State& run) { body(run, map); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.05)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
+    };
+    add("BM_Floor_" + kind + label, Floor);
+    add((vmf ? "BM_OpenVmf_" : "BM_OpenBsp_") + label, [vmf](benchmark::State& run, const PreparedMap& m) {
+        Read(run, m, vmf ? Reader::Vmf : Reader::Bsp);
+    });
+}
+
 } // namespace
+
+void RegisterRealMapBenchmarks(const std::string& folder) {
+    AddRealMap(folder, "malmetro__dm_lockdown_d.vmf", "RealLockdown", true);
+    AddRealMap(folder, "opendm__background01.bsp", "RealBackground", false);
+}
 
 void RegisterReaderBenchmarks(const BenchOptions& options) {
     for (const int megabytes : options.mapSizes) {
