@@ -2,6 +2,8 @@
 
 #include "cli/CliApp.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,13 +20,6 @@ struct CliRun {
     std::string err;
 };
 
-/// Names a parameterised test after its row's `name`.
-struct RowName {
-    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
-
 /// Runs the program's logic in this process.
 CliRun RunInProcess(const std::vector<std::string>& args, bool outIsTerminal = false,
                     const core::WriteFaults& faults = {});
@@ -32,22 +27,9 @@ CliRun RunInProcess(const std::vector<std::string>& args, bool outIsTerminal = f
 /// Runs the built tambrix-cli as a child process with `args`, capturing both streams.
 CliRun RunProgram(const std::vector<std::string>& args);
 
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    /// Writes `bytes` to `name` inside the folder and gives the file's full path.
-    std::string Write(const std::string& name, std::string_view bytes) const;
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::string ReadBytes(const std::filesystem::path& path);
+using tambrix::test::ReadBytes;
+using tambrix::test::RowName;
+using tambrix::test::TempDir;
 
 /// The text with every "ESC[...m" sequence taken out.
 std::string WithoutEscapes(std::string_view text);

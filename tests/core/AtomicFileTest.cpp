@@ -1,10 +1,11 @@
 #include "core/AtomicFile.h"
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -13,7 +14,7 @@
 namespace tambrix::core {
 namespace {
 
-using test::ScratchFolder;
+using tambrix::test::TempDir;
 using Names = std::vector<std::string>;
 
 using namespace std::string_literals;
@@ -21,7 +22,7 @@ using namespace std::string_literals;
 const std::string OldBytes = "[appinfo]\r\ncolorize=1\r\n\0\xE9 old tail"s;
 
 TEST(AtomicFile, WritesNewFileExactlyAndLeavesNothingElse) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string bytes = "line\r\n\0\xE9\xFF end"s;
     const auto written = WriteFileAtomically(folder.Path("out.txt"), bytes);
     ASSERT_TRUE(written) << written.error().message;
@@ -30,7 +31,7 @@ TEST(AtomicFile, WritesNewFileExactlyAndLeavesNothingElse) {
 }
 
 TEST(AtomicFile, ReplacesOldFileAndKeepsItsPermissions) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("out.txt", OldBytes);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
@@ -42,7 +43,7 @@ TEST(AtomicFile, ReplacesOldFileAndKeepsItsPermissions) {
 }
 
 TEST(AtomicFile, WritesEmptyFile) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("out.txt", OldBytes);
     ASSERT_TRUE(WriteFileAtomically(path, ""));
     EXPECT_EQ(folder.Read("out.txt"), "");
@@ -53,10 +54,14 @@ struct FaultRow {
     WriteFaults faults;
 };
 
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class AtomicFileFaults : public testing::TestWithParam<FaultRow> {};
 
 TEST_P(AtomicFileFaults, FailedWriteKeepsOldFileWholeAndRemovesTemporary) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("settings.ini", OldBytes);
     const auto written = WriteFileAtomically(path, std::string(100000, 'x'), GetParam().faults);
     ASSERT_FALSE(written);
@@ -72,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AtomicFile, FaultBeyondTheLastByteDoesNotStopTheWrite) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Path("out.txt");
     ASSERT_TRUE(WriteFileAtomically(path, "12345", {5, false}));
     EXPECT_EQ(folder.Read("out.txt"), "12345");
@@ -87,7 +92,7 @@ struct BadTargetRow {
 class AtomicFileBadTargets : public testing::TestWithParam<BadTargetRow> {};
 
 TEST_P(AtomicFileBadTargets, WriteNamesFileAndReason) {
-    ScratchFolder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder.Path("sub"));
     const std::string path = folder.Path(GetParam().target);
     const auto written = WriteFileAtomically(path, "bytes");
@@ -100,7 +105,7 @@ TEST_P(AtomicFileBadTargets, WriteNamesFileAndReason) {
 }
 
 TEST_P(AtomicFileBadTargets, ReadNamesFileAndReason) {
-    ScratchFolder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder.Path("sub"));
     const std::string path = folder.Path(GetParam().target);
     const auto read = ReadWholeFile(path);
@@ -117,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AtomicFile, ReadsMissingFileAsError) {
-    ScratchFolder folder;
+    TempDir folder;
     const auto read = ReadWholeFile(folder.Path("absent.vmf"));
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().message.find("absent.vmf"), std::string::npos);
@@ -128,7 +133,7 @@ TEST(AtomicFile, ReadsUnreadableFileAsPermissionError) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which may read any file";
     }
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("locked.ini", "x");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     const auto read = ReadWholeFile(path);
@@ -137,7 +142,7 @@ TEST(AtomicFile, ReadsUnreadableFileAsPermissionError) {
 }
 
 TEST(AtomicFile, ReadsEveryByteOfLargeFile) {
-    ScratchFolder folder;
+    TempDir folder;
     std::string bytes(3 * 65536 + 17, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7 % 256);

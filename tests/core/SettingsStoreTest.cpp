@@ -1,6 +1,6 @@
 #include "core/SettingsStore.h"
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace tambrix::core {
 namespace {
 
 using namespace std::string_literals;
-using test::ScratchFolder;
+using tambrix::test::TempDir;
 using Names = std::vector<std::string>;
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -33,7 +33,7 @@ TEST_P(SettingsRead, FindsValue) {
     EXPECT_EQ(settings.Get(row.section, row.key), row.expected);
     EXPECT_EQ(settings.Has(row.section, row.key), row.present);
 
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("appinfo.ini", row.file);
     EXPECT_EQ(ReadSetting(row.section, row.key, path), row.expected);
 }
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStore, ReadsMissingFileAsEmpty) {
-    ScratchFolder folder;
+    TempDir folder;
     EXPECT_EQ(ReadSetting("appinfo", "colorize", folder.Path("absent.ini")), "");
     EXPECT_FALSE(SettingsFile::Load(folder.Path("absent.ini")).existed());
     EXPECT_FALSE(SettingsFile::Load(folder.Path("")).existed());
@@ -105,7 +105,7 @@ class SettingsWrite : public testing::TestWithParam<WriteRow> {};
 
 TEST_P(SettingsWrite, ChangesOnlyWhatItStores) {
     const WriteRow& row = GetParam();
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path =
         row.before == "<none>" ? folder.Path("appinfo.ini") : folder.Write("appinfo.ini", row.before);
     const auto written = WriteSetting(row.section, row.key, row.value, path);
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStore, SwitchingColourOnWithoutAppinfoSectionReadsBackAsOne) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("appinfo.ini", "[weapons]\r\ncount=1\r\n0=None\r\n");
     ASSERT_TRUE(WriteSetting("appinfo", "colorize", "1", path));
     EXPECT_EQ(ReadStartupSettings(path).colorize, 1);
@@ -167,7 +167,7 @@ struct RefusedRow {
 class SettingsWriteRefused : public testing::TestWithParam<RefusedRow> {};
 
 TEST_P(SettingsWriteRefused, LeavesFileAsItWas) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string old = "[appinfo]\r\ncolorize=1\r\n";
     const std::string path = folder.Write("appinfo.ini", old);
     const RefusedRow& row = GetParam();
@@ -195,7 +195,7 @@ struct LossRow {
 class SettingsWriteFails : public testing::TestWithParam<LossRow> {};
 
 TEST_P(SettingsWriteFails, LosesNothing) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string old = "[weapons]\r\ncount=2\r\n0=None\r\n1=weapon_alpha\r\n[appinfo]\r\n"
                             "colorize=1\r\n";
     const std::string path = folder.Write("appinfo.ini", old);
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsWriteFails,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStore, WriteOverFolderFailsAndKeepsIt) {
-    ScratchFolder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder.Path("appinfo.ini"));
     const auto written = WriteSetting("appinfo", "colorize", "1", folder.Path("appinfo.ini"));
     ASSERT_FALSE(written);
@@ -221,7 +221,7 @@ TEST(SettingsStore, WriteOverFolderFailsAndKeepsIt) {
 }
 
 TEST(SettingsStore, WriteUnderMissingFolderFails) {
-    ScratchFolder folder;
+    TempDir folder;
     EXPECT_FALSE(WriteSetting("appinfo", "colorize", "1", folder.Path("nowhere/appinfo.ini")));
     EXPECT_EQ(folder.Names(), Names{});
 }

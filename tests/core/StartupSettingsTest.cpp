@@ -1,6 +1,6 @@
 #include "core/SettingsStore.h"
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace tambrix::core {
 namespace {
 
-using test::ScratchFolder;
+using tambrix::test::TempDir;
 using Names = std::vector<std::string>;
 
 const std::string GoodTail = "[entdelay]\r\nmin=1\r\nmax=60\r\n[appinfo]\r\ncolorize=1\r\n";
@@ -26,7 +26,7 @@ class StartupPickLists : public testing::TestWithParam<ListRow> {};
 
 TEST_P(StartupPickLists, ReadsKeysZeroToCountLessOne) {
     const ListRow& row = GetParam();
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write(
         "appinfo.ini", "[weapons]\r\n" + row.weapons + "[items]\r\ncount=1\r\n0=None\r\n" + GoodTail);
     const StartupSettings startup = ReadStartupSettings(path);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(StartupSettings, MissingFileGivesOneProblemAndDefaults) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Path("appinfo.ini");
     const StartupSettings startup = ReadStartupSettings(path);
     EXPECT_EQ(startup.problems, Names{"The settings file \"" + path + "\" was not found."});
@@ -72,7 +72,7 @@ TEST(StartupSettings, MissingFileGivesOneProblemAndDefaults) {
 }
 
 TEST(StartupSettings, FolderInPlaceOfFileSaysSo) {
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("sub", "");
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
@@ -95,7 +95,7 @@ class StartupValues : public testing::TestWithParam<ValueRow> {};
 
 TEST_P(StartupValues, GivesRangeAndFlag) {
     const ValueRow& row = GetParam();
-    ScratchFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("appinfo.ini", "[weapons]\r\ncount=0\r\n[items]\r\ncount=0\r\n" +
                                                              row.entdelayAndAppinfo);
     const StartupSettings startup = ReadStartupSettings(path);

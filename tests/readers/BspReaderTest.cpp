@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"classname\" \"qm_b\"}"},
         ExtractCase{"KeyAtTheVeryEndOfTheText", "{\"classname\" \"qm_}", {"{\"classname\" \"qm_", ""},
                     "{\"classname\" \"qm_}"}),
-    test::RowName<ExtractCase>);
+    test::RowName());
 
 struct DamagedCase {
     const char* name;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"NoClosingBraceAfterLastKey",
                     "{\"classname\" \"qm_a\"}{\"classname\" \"qm_itemspawner\"", "no \"}\" after"},
         DamagedCase{"OnlyTheKey", "\"classname\" \"qm_", "no \"{\" before"}),
-    test::RowName<DamagedCase>);
+    test::RowName());
 
 TEST(ExtractBsp, SplitsBeyondThe16BitRange) {
     core::MapState state = ResetState();
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenBspUntrustedEntry,
                                            HeaderCase{"OffsetPastEnd", 0x7FFFFFF0, 4},
                                            HeaderCase{"LengthPastEnd", 1036, 0x7FFFFFFF},
                                            HeaderCase{"ZeroLength", 1036, 0}),
-                         test::RowName<HeaderCase>);
+                         test::RowName());
 
 TEST(OpenBsp, ReadsFilesThatAreNotCompiledMapsAsText) {
     TempDir dir;

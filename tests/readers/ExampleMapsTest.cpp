@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExampleCase{"EditorMap", [](const TempDir&) { return ExampleVmf; }, false},
                       ExampleCase{"CompiledMap", [](const TempDir&) { return ExampleBsp; }, true},
                       ExampleCase{"CompiledMapWithCompressedLump", CompressedExample, true}),
-    test::RowName<ExampleCase>);
+    test::RowName());
 
 TEST(ExampleMap, CompiledMapHasTheLayoutTheCompilerWrites) {
     const std::string bsp = test::ReadBytes(ExampleBsp);

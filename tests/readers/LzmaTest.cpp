@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"NulBytes", std::string(5000, '\0')},
                       RoundTripCase{"EntityText", "{\n\"classname\" \"qm_itemspawner\"\n}\n"},
                       RoundTripCase{"Incompressible", Varied(300000)}),
-    test::RowName<RoundTripCase>);
+    test::RowName());
 
 const std::string Entities =
     "{\n\"classname\" \"worldspawn\"\n}\n"
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return lump;
                     },
                     "cannot be decoded"}),
-    test::RowName<BadLumpCase>);
+    test::RowName());
 
 TEST(LzmaLump, HugeDictionaryInTheHeaderIsNotAllocated) {
     // A damaged header may ask for a 4 GiB dictionary; the text is small, so is the dictionary.

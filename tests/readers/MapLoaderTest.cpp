@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoadFailure{"Missing", "missing.vmf", "does not exist"},
                       LoadFailure{"Folder", "a folder.vmf", "folder"},
                       LoadFailure{"UnderMissingFolder", "no such folder/map.bsp", "does not exist"}),
-    test::RowName<LoadFailure>);
+    test::RowName());
 
 TEST(LoadMapText, ReportsUnreadableFile) {
     if (::geteuid() == 0)
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoQuoteLeftGivesEmpty", "\"uniquename\"", ""},
         NameCase{"EmptyBlock", "", ""},
         NameCase{"NamesWithBytesAbove127", "\"uniquename\" \"\xd1\xee\xe7\"", "\xd1\xee\xe7"}),
-    test::RowName<NameCase>);
+    test::RowName());
 
 TEST(UniqueName, WorksBeyondThe16BitRange) {
     const std::string name(40000, 'n');
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {" "},
                     {}},
         CollectCase{"NoBlocks", {}, {}, {}}),
-    test::RowName<CollectCase>);
+    test::RowName());
 
 TEST(CollectSpawners, GivesEveryEntryItsKindsDelayAndChoiceZero) {
     core::MapState state = ResetState();

@@ -27,31 +27,6 @@ std::int32_t GetI32(std::string_view bytes, std::size_t at) {
 
 } // namespace
 
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    m_path = std::filesystem::temp_directory_path() /
-             ("tambrix-readers-" + std::to_string(::getpid()) + "-" +
-              std::to_string(counter.fetch_add(1)));
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, std::string_view bytes) const {
-    const std::filesystem::path file = m_path / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file.string();
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 core::MapState ResetState() {
     core::MapState state;
     core::ResetMapState(state);

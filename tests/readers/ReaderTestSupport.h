@@ -2,6 +2,8 @@
 
 #include "core/MapState.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,24 +14,9 @@
 
 namespace tambrix::readers::test {
 
-/// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    /// Writes `bytes` to a file `name` in the folder and gives its full path.
-    std::string Write(const std::string& name, std::string_view bytes) const;
-
-private:
-    std::filesystem::path m_path;
-};
-
-/// The whole file at `path` as bytes; empty when it cannot be read.
-std::string ReadBytes(const std::filesystem::path& path);
+using tambrix::test::ReadBytes;
+using tambrix::test::RowName;
+using tambrix::test::TempDir;
 
 /// A map state as the window's close command leaves it before every reading.
 core::MapState ResetState();
@@ -47,11 +34,6 @@ std::string EntityLumpOf(std::string_view bsp);
 /// `bsp` with its entity lump replaced by `lump`, appended at the end of the file; the old
 /// lump's bytes are zeroed.
 std::string WithEntityLump(std::string_view bsp, std::string_view lump);
-
-/// Names a row of a case table after its `name` field.
-template <class Row> std::string RowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
 
 /// The names of the entries below the count of a spawn table.
 std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count);

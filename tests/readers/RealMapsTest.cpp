@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"Hysteria", "hysteria__test.vmf", "hysteria__test.bsp"},
                       PairCase{"StationBattleGround", "malmetro__StationBattleGround.vmf",
                                "malmetro__stationbattleground.bsp"}),
-    test::RowName<PairCase>);
+    test::RowName());
 
 } // namespace
 } // namespace tambrix::readers

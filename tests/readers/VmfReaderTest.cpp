@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"", ""}, 0, 1},
         SplitCase{"NulBytesAreText", std::string("entity\0{\0a\0{", 12),
                   {std::string("\0a\0", 3)}, 1, 1}),
-    test::RowName<SplitCase>);
+    test::RowName());
 
 TEST(SplitVmf, YieldsOncePerOccurrenceBeforeItsBlock) {
     core::MapState state = ResetState();
