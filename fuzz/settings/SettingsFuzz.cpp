@@ -144,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
         Require(out.good(), "scratch file not written");
     }
+    const auto startup = core::ReadStartupSettings(path);
+    for (const auto& problem : startup.problems) {
+        Require(!problem.empty(), "an empty problem sentence");
+    }
+
     const auto status = core::WriteSetting(section, key, value, path);
     if (!status) {
         Require(!status.error().message.empty(), "failure without a message");
