@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
     // Every map text gets fresh memory from the system, at every size, as on the program's first
     // open. Without this glibc keeps freed blocks below 32 MB for reuse, and the small maps would
     // be measured warm while the large ones pay for their pages: the sizes would not compare.
+    // Freed memory at the top of the heap goes back too, so that a large block is never carved
+    // from what an earlier benchmark left behind.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    mallopt(M_TOP_PAD, 0);
 #endif
     tambrix::bench::BenchOptions options;
     options.mapFolder = tambrix::bench::DefaultMapFolder();
