@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
                 try {
                     options.mapSizes.push_back(std::stoi(item));
                 } catch (...) {
-                    std::fprintf(stderr, "tambrix-bench: \"%s\" is not a size in MB\n", item.c_str());
+                    std::fprintf(stderr, "tambrix-bench: \"%s\" is not a size in MB\n",
+                                 item.c_str());
                     return 2;
                 }
             }

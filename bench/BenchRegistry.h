@@ -7,10 +7,10 @@ namespace tambrix::bench {
 
 /// What the benchmark program was asked to measure.
 struct BenchOptions {
-    std::string mapFolder;                   ///< where the generated maps live
-    std::vector<int> mapSizes{20, 80, 200};  ///< sizes of the synthetic maps, in MB
-    std::string settingsPath;                ///< appinfo.ini for the window's start-up
-    std::string realMapFolder;               ///< maps that real users made, read in place
+    std::string mapFolder;                  ///< where the generated maps live
+    std::vector<int> mapSizes{20, 80, 200}; ///< sizes of the synthetic maps, in MB
+    std::string settingsPath;               ///< appinfo.ini for the window's start-up
+    std::string realMapFolder;              ///< maps that real users made, read in place
 };
 
 /// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_Floor_Bsp_ and

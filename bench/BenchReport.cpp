@@ -6,11 +6,10 @@
 // measured command: "<label> <peak resident kB> <file bytes>". Prints Markdown; exits 1 when a
 // figure misses its target, 2 when the input cannot be read.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +39,8 @@ Medians ReadMedians(const nlohmann::json& results) {
             if (run.contains(counter) && run.at(counter).is_number())
                 medians[name + "." + counter] = run.at(counter).get<double>();
         if (run.contains("real_time") && run.at("real_time").is_number())
-            medians[name] = ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
+            medians[name] =
+                ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
     }
     return medians;
 }
@@ -52,7 +52,9 @@ std::string Format(double value, const char* pattern) {
 }
 
 std::string Time(double ms) {
-    return ms >= 10 ? Format(ms, "%.1f ms") : ms >= 0.1 ? Format(ms, "%.3f ms") : Format(ms * 1e3, "%.1f µs");
+    return ms >= 10    ? Format(ms, "%.1f ms")
+           : ms >= 0.1 ? Format(ms, "%.3f ms")
+                       : Format(ms * 1e3, "%.1f µs");
 }
 
 class Report {
@@ -76,7 +78,8 @@ public:
     }
 
     /// One figure against an absolute limit in milliseconds.
-    void Under(const std::string& what, const std::string& figure, double limitMs, const std::string& target) {
+    void Under(const std::string& what, const std::string& figure, double limitMs,
+               const std::string& target) {
         const auto a = m_medians.find(figure);
         if (a == m_medians.end()) {
             Row(what, "not measured", "", "", target, "not measured");
@@ -128,8 +131,8 @@ private:
 
     static void Row(const std::string& what, const std::string& median, const std::string& floor,
                     const std::string& ratio, const std::string& target, const std::string& met) {
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), median.c_str(), floor.c_str(),
-                    ratio.c_str(), target.c_str(), met.c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), median.c_str(),
+                    floor.c_str(), ratio.c_str(), target.c_str(), met.c_str());
     }
 
     Medians m_medians;
@@ -168,9 +171,12 @@ int main(int argc, char** argv) {
     for (const char* size : sizes) {
         const std::string s = size;
         const bool judged = s == "200MB";
-        report.Ratio("OpenVmf " + s, "BM_OpenVmf_" + s, "BM_Floor_Vmf_" + s, 2.0, judged ? "≤ 2 × floor" : "");
-        report.Ratio("LoadMapText (editor map) " + s, "BM_LoadMapText_Vmf_" + s, "BM_Floor_Vmf_" + s, 0, "");
-        report.Ratio("OpenBsp " + s, "BM_OpenBsp_" + s, "BM_Floor_Bsp_" + s, 2.0, judged ? "≤ 2 × floor" : "");
+        report.Ratio("OpenVmf " + s, "BM_OpenVmf_" + s, "BM_Floor_Vmf_" + s, 2.0,
+                     judged ? "≤ 2 × floor" : "");
+        report.Ratio("LoadMapText (editor map) " + s, "BM_LoadMapText_Vmf_" + s,
+                     "BM_Floor_Vmf_" + s, 0, "");
+        report.Ratio("OpenBsp " + s, "BM_OpenBsp_" + s, "BM_Floor_Bsp_" + s, 2.0,
+                     judged ? "≤ 2 × floor" : "");
     }
 
     report.Ratio("OpenVmf, largest real editor map (3.9 MB)", "BM_OpenVmf_RealLockdown",
@@ -190,38 +196,41 @@ int main(int argc, char** argv) {
                                "BM_OpenVmfWithYield_", "BM_Floor_Bsp_", "BM_OpenBsp_"}) {
         const std::string f = family;
         const bool floor = f.find("Floor") != std::string::npos; // the floors are shown, not judged
-        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0, floor ? "" : "≤ 12 ×");
+        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0,
+                     floor ? "" : "≤ 12 ×");
     }
 
     report.Heading("Loadout text and colour runs");
     for (const char* count : {"1000", "10000", "100000"}) {
         const std::string c = count;
         const bool judged = c == "10000";
-        report.Ratio("BuildLoadoutText " + c, "BM_BuildLoadoutText_" + c, "BM_ReservedWrite_" + c, 3.0,
-                     judged ? "≤ 3 × reserved write" : "");
+        report.Ratio("BuildLoadoutText " + c, "BM_BuildLoadoutText_" + c, "BM_ReservedWrite_" + c,
+                     3.0, judged ? "≤ 3 × reserved write" : "");
         report.Ratio("LoadoutColourRuns " + c, "BM_LoadoutColourRuns_" + c, "BM_Memchr_" + c, 15.0,
                      judged ? "≤ 15 × memchr pass" : "");
     }
-    report.Ratio("LoadoutColourRuns 10000 / 1000", "BM_LoadoutColourRuns_10000", "BM_LoadoutColourRuns_1000",
-                 12.0, "≤ 12 × (linear)");
+    report.Ratio("LoadoutColourRuns 10000 / 1000", "BM_LoadoutColourRuns_10000",
+                 "BM_LoadoutColourRuns_1000", 12.0, "≤ 12 × (linear)");
     report.Ratio("LoadoutColourRuns 100000 / 10000", "BM_LoadoutColourRuns_100000",
                  "BM_LoadoutColourRuns_10000", 12.0, "≤ 12 × (linear)");
-    report.Ratio("Memchr 10000 / 1000 (for comparison)", "BM_Memchr_10000", "BM_Memchr_1000", 0, "");
-    report.Ratio("Memchr 100000 / 10000 (for comparison)", "BM_Memchr_100000", "BM_Memchr_10000", 0, "");
-    report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000", "BM_BuildLoadoutText_10000",
-                 0, "");
+    report.Ratio("Memchr 10000 / 1000 (for comparison)", "BM_Memchr_10000", "BM_Memchr_1000", 0,
+                 "");
+    report.Ratio("Memchr 100000 / 10000 (for comparison)", "BM_Memchr_100000", "BM_Memchr_10000", 0,
+                 "");
+    report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000",
+                 "BM_BuildLoadoutText_10000", 0, "");
     report.Ratio("ReservedWrite 100000 / 10000 (for comparison)", "BM_ReservedWrite_100000",
                  "BM_ReservedWrite_10000", 0, "");
 
     report.Heading("The window");
-    report.Ratio("choosing the 200 MB editor map until both lists are filled", "BM_WindowOpenVmf_200MB",
-                 "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
+    report.Ratio("choosing the 200 MB editor map until both lists are filled",
+                 "BM_WindowOpenVmf_200MB", "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
     report.Under("longest wait for the window's events while choosing the 200 MB map",
                  "BM_WindowOpenVmf_200MB.longest_pause_ms", 250.0, "< 250 ms, no visible hang");
     report.Ratio("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
                  "BM_CreateLoadoutPlain_5000", 3.0, "≤ 3 × plain");
-    report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000", 1000.0,
-                 "< 1 s");
+    report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
+                 1000.0, "< 1 s");
 
     if (argc > 2) {
         std::ifstream memory(argv[2]);

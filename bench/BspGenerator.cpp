@@ -17,16 +17,16 @@ constexpr std::size_t HeaderBytes = 4 + 4 + 64 * 16 + 4;
 /// A binary lump: its index in the header, its share of the binary bytes, and what it holds.
 struct LumpPlan {
     int index;
-    int share;  ///< in thousandths of all binary bytes
-    char kind;  ///< 'f' floats (planes, vertices), 'i' small integers (indices), 'b' raw bytes
+    int share; ///< in thousandths of all binary bytes
+    char kind; ///< 'f' floats (planes, vertices), 'i' small integers (indices), 'b' raw bytes
 };
 
 // Lumps before the entity text, then lumps after it; the shares add up to 1000.
-constexpr LumpPlan Before[] = {{1, 60, 'f'},  {2, 5, 'i'},   {3, 50, 'f'}, {5, 40, 'i'},
+constexpr LumpPlan Before[] = {{1, 60, 'f'},  {2, 5, 'i'},   {3, 50, 'f'},  {5, 40, 'i'},
                                {6, 30, 'f'},  {7, 60, 'i'},  {8, 200, 'b'}, {10, 40, 'i'},
                                {12, 40, 'i'}, {13, 30, 'i'}, {14, 5, 'f'}};
-constexpr LumpPlan After[] = {{18, 20, 'i'}, {19, 30, 'i'}, {35, 90, 'b'},
-                              {40, 290, 'b'}, {43, 5, 'b'}, {44, 5, 'i'}};
+constexpr LumpPlan After[] = {{18, 20, 'i'},  {19, 30, 'i'}, {35, 90, 'b'},
+                              {40, 290, 'b'}, {43, 5, 'b'},  {44, 5, 'i'}};
 
 void PutU32(std::string& out, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -86,7 +86,8 @@ public:
             m_text.Key("wait", "1");
             m_text.Key("spawnflags", "1");
             // The compiler separates the fields of an output with ESC in some builds.
-            m_text.Key("OnTrigger", "spawn_relay\x1BTrigger\x1B\x1B" "0\x1B-1");
+            m_text.Key("OnTrigger", "spawn_relay\x1BTrigger\x1B\x1B"
+                                    "0\x1B-1");
             m_text.Key("classname", "trigger_multiple");
             break;
         case 3:
@@ -98,7 +99,8 @@ public:
         case 4:
             m_text.Key("origin", Origin());
             m_text.Key("targetname", Cat("relay_", TextOut::Number(m_rng.Range(0, 999))));
-            m_text.Key("OnTrigger", Cat("door_", TextOut::Number(m_rng.Range(0, 99)), ",Open,,0,-1"));
+            m_text.Key("OnTrigger",
+                       Cat("door_", TextOut::Number(m_rng.Range(0, 99)), ",Open,,0,-1"));
             m_text.Key("classname", "logic_relay");
             break;
         default:
@@ -137,8 +139,8 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
     EntityTextWriter sampler(sample, shape.seed ^ 0xA11CEull);
     for (int i = 0; i < 1000; ++i)
         sampler.Ordinary();
-    const std::uint64_t spawners =
-        static_cast<std::uint64_t>(shape.weaponSpawns) + static_cast<std::uint64_t>(shape.itemSpawns);
+    const std::uint64_t spawners = static_cast<std::uint64_t>(shape.weaponSpawns) +
+                                   static_cast<std::uint64_t>(shape.itemSpawns);
     const std::uint64_t estimated = shape.entityTextBytes / (sample.size() / 1000);
     const std::uint64_t step = spawners == 0 ? 0 : std::max<std::uint64_t>(1, estimated / spawners);
 
@@ -149,9 +151,10 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
     std::int32_t weapons = 0;
     std::int32_t items = 0;
     auto spawnNext = [&] {
-        const bool weapon =
-            ((weapons + items) % 2 == 0 && weapons < shape.weaponSpawns) || items >= shape.itemSpawns;
-        const std::string name = weapon ? SpawnName("weapon", weapons++) : SpawnName("item", items++);
+        const bool weapon = ((weapons + items) % 2 == 0 && weapons < shape.weaponSpawns) ||
+                            items >= shape.itemSpawns;
+        const std::string name =
+            weapon ? SpawnName("weapon", weapons++) : SpawnName("item", items++);
         writer.Spawner(weapon, name);
         if (weapon && manifest.firstWeapon.empty())
             manifest.firstWeapon = name;
@@ -159,7 +162,8 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
             manifest.lastItem = name;
     };
     for (std::uint64_t i = 0; text.size() < shape.entityTextBytes - 1; ++i) {
-        if (step != 0 && i % step == step / 2 && weapons + items < static_cast<std::int64_t>(spawners))
+        if (step != 0 && i % step == step / 2 &&
+            weapons + items < static_cast<std::int64_t>(spawners))
             spawnNext();
         else
             writer.Ordinary();
@@ -177,8 +181,9 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
 std::string GenerateBsp(const MapShape& shape, MapManifest& manifest) {
     manifest = {};
     const std::string entities = EntityText(shape, manifest);
-    const std::uint64_t binary =
-        shape.fileBytes > HeaderBytes + entities.size() ? shape.fileBytes - HeaderBytes - entities.size() : 0;
+    const std::uint64_t binary = shape.fileBytes > HeaderBytes + entities.size()
+                                     ? shape.fileBytes - HeaderBytes - entities.size()
+                                     : 0;
 
     std::string file(HeaderBytes, '\0');
     file.reserve(shape.fileBytes + 64);
@@ -196,7 +201,8 @@ std::string GenerateBsp(const MapShape& shape, MapManifest& manifest) {
             FillLump(file, bytes, kind, rng);
     };
     auto share = [&](int thousandths) {
-        return static_cast<std::size_t>(binary * static_cast<std::uint64_t>(thousandths) / 1000 / 4 * 4);
+        return static_cast<std::size_t>(binary * static_cast<std::uint64_t>(thousandths) / 1000 /
+                                        4 * 4);
     };
     for (const LumpPlan& plan : Before)
         lump(plan.index, share(plan.share), plan.kind);

@@ -27,9 +27,7 @@ public:
     }
 
     /// One entry of a fixed list.
-    template <class T, std::size_t N> const T& Pick(const T (&list)[N]) {
-        return list[Next() % N];
-    }
+    template <class T, std::size_t N> const T& Pick(const T (&list)[N]) { return list[Next() % N]; }
 
 private:
     std::uint64_t m_state;

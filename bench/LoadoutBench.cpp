@@ -11,7 +11,6 @@
 #include "loadout/LoadoutWriter.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,8 +126,9 @@ void RegisterLoadoutBenchmarks() {
     for (const std::int32_t spawnPoints : {1000, 10000, 100000}) {
         const std::string count = std::to_string(spawnPoints);
         auto add = [&](const std::string& name, void (*body)(benchmark::State&, std::int32_t)) {
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [body, spawnPoints](benchmark::State& run) { body(run, spawnPoints); })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [body, spawnPoints](benchmark::State& run) { body(run, spawnPoints); })
                 ->Unit(benchmark::kMicrosecond)
                 ->MinTime(0.1)
                 ->Repetitions(5)

@@ -11,7 +11,6 @@
 #include "readers/VmfReader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -45,7 +44,8 @@ const PreparedMap& Prepare(const MapShape& shape, const std::string& folder) {
 
 /// Empty when the state holds exactly what the generator put into the map.
 std::string CheckResult(const core::MapState& state, const MapManifest& manifest, bool vmf) {
-    if (state.WeaponSpawnCount != manifest.weaponSpawns || state.ItemSpawnCount != manifest.itemSpawns)
+    if (state.WeaponSpawnCount != manifest.weaponSpawns ||
+        state.ItemSpawnCount != manifest.itemSpawns)
         return "wrong spawn counts: " + std::to_string(state.WeaponSpawnCount) + " weapons and " +
                std::to_string(state.ItemSpawnCount) + " items";
     if (vmf && manifest.entityWords >= 0 && state.EntityBlockCount != manifest.entityWords)
@@ -53,7 +53,8 @@ std::string CheckResult(const core::MapState& state, const MapManifest& manifest
     if (state.WeaponSpawnCount > 0 && state.WeaponSpawns[0].UniqueName != manifest.firstWeapon)
         return "wrong first weapon \"" + state.WeaponSpawns[0].UniqueName + "\"";
     if (state.ItemSpawnCount > 0 &&
-        state.ItemSpawns[static_cast<std::size_t>(state.ItemSpawnCount - 1)].UniqueName != manifest.lastItem)
+        state.ItemSpawns[static_cast<std::size_t>(state.ItemSpawnCount - 1)].UniqueName !=
+            manifest.lastItem)
         return "wrong last item";
     return {};
 }
@@ -108,8 +109,9 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
             status = readers::OpenVmf(state, map.path, 1, 1);
         } else if (reader == Reader::VmfWithYield) {
             WindowLikeYield yield;
-            status = readers::OpenVmf(state, map.path, 1, 1,
-                                      [&yield](std::size_t at, std::size_t total) { yield(at, total); });
+            status =
+                readers::OpenVmf(state, map.path, 1, 1,
+                                 [&yield](std::size_t at, std::size_t total) { yield(at, total); });
             yieldCalls = yield.calls;
         } else if (reader == Reader::Bsp) {
             status = readers::OpenBsp(state, map.path, 1, 1);
@@ -141,7 +143,8 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
 }
 
 /// Figure and floor for a real map, read where it lies. None of them holds a spawn point.
-void AddRealMap(const std::string& folder, const std::string& file, const std::string& label, bool vmf) {
+void AddRealMap(const std::string& folder, const std::string& file, const std::string& label,
+                bool vmf) {
     PreparedMap map;
     map.path = (std::filesystem::path(folder) / file).string();
     std::error_code error;
@@ -152,7 +155,8 @@ void AddRealMap(const std::string& folder, const std::string& file, const std::s
     map.manifest.entityWords = -1; // not checked
     const std::string kind = vmf ? "Vmf_" : "Bsp_";
     auto add = [&](const std::string& name, auto body) {
-        benchmark::RegisterBenchmark(name.c_str(), [map, body](benchmark::State& run) { body(run, map); })
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [map, body](benchmark::State& run) { body(run, map); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.05)
@@ -160,9 +164,10 @@ void AddRealMap(const std::string& folder, const std::string& file, const std::s
             ->ReportAggregatesOnly(true);
     };
     add("BM_Floor_" + kind + label, Floor);
-    add((vmf ? "BM_OpenVmf_" : "BM_OpenBsp_") + label, [vmf](benchmark::State& run, const PreparedMap& m) {
-        Read(run, m, vmf ? Reader::Vmf : Reader::Bsp);
-    });
+    add((vmf ? "BM_OpenVmf_" : "BM_OpenBsp_") + label,
+        [vmf](benchmark::State& run, const PreparedMap& m) {
+            Read(run, m, vmf ? Reader::Vmf : Reader::Bsp);
+        });
 }
 
 } // namespace
@@ -199,12 +204,15 @@ void RegisterReaderBenchmarks(const BenchOptions& options) {
         };
         add("BM_Floor_Vmf_" + size, MapKind::Vmf, Floor);
         add("BM_LoadMapText_Vmf_" + size, MapKind::Vmf,
-            [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::LoadOnly); });
+            [](benchmark::State& run, const PreparedMap& map) {
+                Read(run, map, Reader::LoadOnly);
+            });
         add("BM_OpenVmf_" + size, MapKind::Vmf,
             [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Vmf); });
-        add("BM_OpenVmfWithYield_" + size, MapKind::Vmf, [](benchmark::State& run, const PreparedMap& map) {
-            Read(run, map, Reader::VmfWithYield);
-        });
+        add("BM_OpenVmfWithYield_" + size, MapKind::Vmf,
+            [](benchmark::State& run, const PreparedMap& map) {
+                Read(run, map, Reader::VmfWithYield);
+            });
         add("BM_Floor_Bsp_" + size, MapKind::Bsp, Floor);
         add("BM_OpenBsp_" + size, MapKind::Bsp,
             [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Bsp); });

@@ -11,10 +11,10 @@ namespace {
 constexpr std::string_view LineBreak = "\r\n";
 
 constexpr std::string_view Materials[] = {
-    "DEV/DEV_MEASUREGENERIC01B", "TOOLS/TOOLSNODRAW",       "CONCRETE/CONCRETEFLOOR001A",
-    "BRICK/BRICKWALL003A",       "METAL/METALWALL048B",     "WOOD/WOODFLOOR007A",
-    "NATURE/BLENDGRASSGRAVEL01", "TOOLS/TOOLSSKYBOX",       "PLASTER/PLASTERWALL034A",
-    "TILE/TILEFLOOR013A",        "TOOLS/TOOLSPLAYERCLIP",   "GLASS/GLASSWINDOW001A"};
+    "DEV/DEV_MEASUREGENERIC01B", "TOOLS/TOOLSNODRAW",     "CONCRETE/CONCRETEFLOOR001A",
+    "BRICK/BRICKWALL003A",       "METAL/METALWALL048B",   "WOOD/WOODFLOOR007A",
+    "NATURE/BLENDGRASSGRAVEL01", "TOOLS/TOOLSSKYBOX",     "PLASTER/PLASTERWALL034A",
+    "TILE/TILEFLOOR013A",        "TOOLS/TOOLSPLAYERCLIP", "GLASS/GLASSWINDOW001A"};
 
 constexpr std::string_view Models[] = {
     "models/props_c17/oildrum001.mdl", "models/props_junk/wood_crate001a.mdl",
@@ -87,21 +87,27 @@ public:
             Spawner(spawnerSlot);
             return;
         }
-        switch (m_rng.Next() % 16) {
-        case 0: case 1: case 2: case 3: Light(); break;
-        case 4: case 5: case 6: PropStatic(); break;
-        case 7: case 8: BrushEntity("func_detail", false); break;
-        case 9: BrushEntity("trigger_multiple", true); break;
-        case 10: Relay(); break;
-        case 11: case 12: PlayerStart(); break;
-        case 13: Sound(); break;
-        default:
-            // Now and then the six letters stand inside a classname, as in real levels.
-            if (m_rng.Next() % 8 == 0)
-                Maker();
-            else
-                PropStatic();
-        }
+        // Out of 16: four lights, three props, two details, one trigger, one relay, two player
+        // starts, one sound, two rarer ones.
+        const auto kind = m_rng.Next() % 16;
+        if (kind < 4)
+            Light();
+        else if (kind < 7)
+            PropStatic();
+        else if (kind < 9)
+            BrushEntity("func_detail", false);
+        else if (kind < 10)
+            BrushEntity("trigger_multiple", true);
+        else if (kind < 11)
+            Relay();
+        else if (kind < 13)
+            PlayerStart();
+        else if (kind < 14)
+            Sound();
+        else if (m_rng.Next() % 8 == 0)
+            Maker(); // now and then the six letters stand inside a classname, as in real levels
+        else
+            PropStatic();
     }
 
     void Footer() {
@@ -167,8 +173,8 @@ private:
 
     void Spawner(std::int32_t slot) {
         // Weapons and items alternate in a fixed pattern until one kind runs out.
-        const bool weapon = (slot % 2 == 0 && m_weapons < m_shape.weaponSpawns) ||
-                            m_items >= m_shape.itemSpawns;
+        const bool weapon =
+            (slot % 2 == 0 && m_weapons < m_shape.weaponSpawns) || m_items >= m_shape.itemSpawns;
         std::string name = weapon ? SpawnName("weapon", m_weapons++) : SpawnName("item", m_items++);
         EntityOpen(weapon ? "qm_weaponspawner" : "qm_itemspawner");
         m_text.Key("uniquename", name);

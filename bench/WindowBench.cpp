@@ -16,9 +16,8 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <string>
 
@@ -86,7 +85,8 @@ std::string MapPath(const BenchOptions& options, const MapShape& shape, std::str
 void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes) {
     std::string error;
     BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, megabytes), error));
+    dialogs.mapPath =
+        QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, megabytes), error));
     if (!error.empty()) {
         run.SkipWithError(error.c_str());
         return;
@@ -111,14 +111,16 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
     }
     run.counters["longest_pause_ms"] = static_cast<double>(longest);
     run.counters["ticks"] = static_cast<double>(ticks); // of the 5 ms timer, during one reading
-    run.counters["spawns"] = static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
+    run.counters["spawns"] =
+        static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
 }
 
 void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool coloured) {
     std::string error;
     BenchDialogs dialogs;
     // The 200 MB editor map holds 5,000 spawn points.
-    dialogs.mapPath = QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, 200), error));
+    dialogs.mapPath =
+        QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, 200), error));
     if (!error.empty()) {
         run.SkipWithError(error.c_str());
         return;
@@ -146,10 +148,9 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
     if (QApplication::instance() == nullptr)
         return;
     for (const int megabytes : options.mapSizes) {
-        benchmark::RegisterBenchmark(("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),
-                                     [options, megabytes](benchmark::State& run) {
-                                         ChooseMap(run, options, megabytes);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),
+            [options, megabytes](benchmark::State& run) { ChooseMap(run, options, megabytes); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.05)
@@ -157,10 +158,9 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
             ->ReportAggregatesOnly(true);
     }
     for (const bool coloured : {false, true}) {
-        benchmark::RegisterBenchmark(coloured ? "BM_CreateLoadoutColoured_5000" : "BM_CreateLoadoutPlain_5000",
-                                     [options, coloured](benchmark::State& run) {
-                                         CreateLoadout(run, options, coloured);
-                                     })
+        benchmark::RegisterBenchmark(
+            coloured ? "BM_CreateLoadoutColoured_5000" : "BM_CreateLoadoutPlain_5000",
+            [options, coloured](benchmark::State& run) { CreateLoadout(run, options, coloured); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.2)
