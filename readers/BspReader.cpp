@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 #include <string_view>
 
 namespace tambrix::readers {
@@ -43,9 +44,16 @@ std::size_t FindFirstKey(std::string_view text) {
     return none;
 }
 
-/// Last position before `end` that holds `wanted`, or npos. Works back in chunks that memchr
-/// clears quickly, so long stretches without the character cost little.
+/// Last position before `end` that holds `wanted`, or npos.
 std::size_t FindLastChar(std::string_view text, std::size_t end, char wanted) {
+#if defined(__GLIBC__)
+    // glibc's backward memchr is vectorised like memchr itself.
+    const void* hit = ::memrchr(text.data(), wanted, end);
+    return hit == nullptr ? none
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+#else
+    // Works back in chunks that memchr clears quickly, so long stretches without the character
+    // cost little.
     constexpr std::size_t chunk = 4096;
     while (end > 0) {
         const std::size_t begin = end > chunk ? end - chunk : 0;
@@ -57,6 +65,7 @@ std::size_t FindLastChar(std::string_view text, std::size_t end, char wanted) {
         end = begin;
     }
     return none;
+#endif
 }
 
 std::size_t FindLastKey(std::string_view text) {
