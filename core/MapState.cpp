@@ -11,6 +11,7 @@ void ResetMapState(MapState& state) {
     state.EntityBlockCount = 0;
     state.WeaponSpawnCount = 0;
     state.ItemSpawnCount = 0;
+    ++state.Revision;
 }
 
 } // namespace tambrix::core

@@ -25,13 +25,18 @@ struct MapState {
     std::int32_t EntityBlockCount = 0;     ///< blocks stored by the editor-map splitter
     std::int32_t WeaponSpawnCount = 0;
     std::int32_t ItemSpawnCount = 0;
-    std::int16_t ColorizeFlag = 0; ///< 1: show the loadout coloured. Belongs to the run, not the map.
+    std::int16_t ColorizeFlag =
+        0; ///< 1: show the loadout coloured. Belongs to the run, not the map.
     std::vector<SpawnSlot> WeaponSpawns; ///< entries below WeaponSpawnCount are the weapon spawns
     std::vector<SpawnSlot> ItemSpawns;   ///< entries below ItemSpawnCount are the item spawns
+
+    /// Raised by every reset and every load of a map text, so that a reading which lets other
+    /// handlers run can tell that one of them closed the map or opened another.
+    std::uint64_t Revision = 0;
 };
 
 /// Empties the map state between two maps: each list gets two blank entries, MapText and the
-/// counts are emptied, ColorizeFlag is kept.
+/// counts are emptied, ColorizeFlag is kept, Revision is raised.
 void ResetMapState(MapState& state);
 
 } // namespace tambrix::core

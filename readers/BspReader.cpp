@@ -140,12 +140,13 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
 core::Status ExtractBspEntities(core::MapState& state) { return Extract(state, "the map"); }
 
 core::Status OpenBsp(core::MapState& state, const std::string& path,
-                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay) {
+                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
+                     const ReadProgress& readProgress) {
     const auto fail = [&state](core::Error error) -> core::Status {
         core::ResetMapState(state);
         return error;
     };
-    const core::Status loaded = LoadMapText(state, path);
+    const core::Status loaded = LoadMapText(state, path, readProgress);
     if (!loaded)
         return fail(loaded.error());
 

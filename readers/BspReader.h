@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 #include "core/Result.h"
+#include "readers/MapLoader.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,10 @@ core::Status ExtractBspEntities(core::MapState& state);
 
 /// Reads the compiled map at `path` into the spawn tables: LoadMapText, then (when the entity
 /// lump is stored LZMA-compressed) its decoded text in place of the file, ExtractBspEntities,
-/// CollectSpawners. Expects the reset state. On failure the state is reset again and the error
-/// names the file and the reason.
+/// CollectSpawners. Expects the reset state. `readProgress` is handed to LoadMapText. On failure
+/// the state is reset again and the error names the file and the reason.
 core::Status OpenBsp(core::MapState& state, const std::string& path,
-                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay);
+                     std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
+                     const ReadProgress& readProgress = {});
 
 } // namespace tambrix::readers

@@ -1,5 +1,6 @@
 #include "readers/MapLoader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,8 @@ void MakeEntry(std::vector<core::SpawnSlot>& table, std::int32_t& count, std::in
 
 } // namespace
 
-core::Status LoadMapText(core::MapState& state, const std::string& path) {
+core::Status LoadMapText(core::MapState& state, const std::string& path,
+                         const ReadProgress& progress) {
     state.MapText.clear();
     const fs::path file = PathOf(path);
     std::error_code error;
@@ -63,12 +65,21 @@ core::Status LoadMapText(core::MapState& state, const std::string& path) {
         return MapError(path, cause != 0 ? std::strerror(cause) : "the file cannot be opened");
     }
     std::string text(static_cast<std::size_t>(size), '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (static_cast<std::uintmax_t>(stream.gcount()) != size)
-        return MapError(path, "only " + std::to_string(stream.gcount()) + " of its " +
-                                  std::to_string(size) +
-                                  " bytes could be read (the file may have changed meanwhile)");
+    const std::size_t piece = progress ? ReadPieceSize : text.size();
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const std::size_t wanted = std::min(piece, text.size() - done);
+        stream.read(text.data() + done, static_cast<std::streamsize>(wanted));
+        done += static_cast<std::size_t>(stream.gcount());
+        if (static_cast<std::size_t>(stream.gcount()) != wanted)
+            return MapError(path, "only " + std::to_string(done) + " of its " +
+                                      std::to_string(size) +
+                                      " bytes could be read (the file may have changed meanwhile)");
+        if (progress)
+            progress(done, text.size());
+    }
     state.MapText = std::move(text);
+    ++state.Revision;
     return core::Ok{};
 }
 

@@ -3,7 +3,9 @@
 #include "core/MapState.h"
 #include "core/Result.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,20 @@ namespace tambrix::readers {
 /// Largest map file read: positions inside a map text are 32-bit signed.
 inline constexpr std::uint64_t MaxMapFileSize = 0x7FFFFFFFu;
 
-/// Makes state.MapText the whole file at `path`, one character per byte, in one read.
-/// Fails with a message naming the file and the reason (missing, a folder, no permission,
-/// unreadable, 2 GiB or larger); MapText is then left empty.
-core::Status LoadMapText(core::MapState& state, const std::string& path);
+/// Told between the pieces of a long read how far it has come (bytes read, size of the file), so
+/// that a window can keep handling its events while a large map is read. Handlers it runs must
+/// not touch the map state.
+using ReadProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+/// Bytes read between two calls of a ReadProgress.
+inline constexpr std::size_t ReadPieceSize = std::size_t{8} << 20;
+
+/// Makes state.MapText the whole file at `path`, one character per byte, read into one text
+/// sized up front: in one read, or with `progress` in pieces of ReadPieceSize bytes, calling it
+/// after each. Fails with a message naming the file and the reason (missing, a folder, no
+/// permission, unreadable, 2 GiB or larger); MapText is then left empty.
+core::Status LoadMapText(core::MapState& state, const std::string& path,
+                         const ReadProgress& progress = {});
 
 /// Sorts state.EntityBlocks into the spawn tables: a block containing "qm_weaponspawner" is a
 /// weapon spawn point, else one containing "qm_itemspawner" an item spawn point. Each new entry

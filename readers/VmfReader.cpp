@@ -30,6 +30,7 @@ std::size_t FindEntityWord(std::string_view text, std::size_t from) {
 
 /// What a handler that closes the map or opens another one always changes.
 struct Fingerprint {
+    std::uint64_t revision;
     const char* text;
     std::size_t size;
     std::int32_t blocks;
@@ -38,9 +39,9 @@ struct Fingerprint {
     std::int32_t items;
 
     explicit Fingerprint(const core::MapState& state)
-        : text(state.MapText.data()), size(state.MapText.size()), blocks(state.EntityBlockCount),
-          storedBlocks(state.EntityBlocks.size()), weapons(state.WeaponSpawnCount),
-          items(state.ItemSpawnCount) {}
+        : revision(state.Revision), text(state.MapText.data()), size(state.MapText.size()),
+          blocks(state.EntityBlockCount), storedBlocks(state.EntityBlocks.size()),
+          weapons(state.WeaponSpawnCount), items(state.ItemSpawnCount) {}
     bool operator==(const Fingerprint&) const = default;
 };
 
@@ -87,8 +88,8 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
 
 core::Status OpenVmf(core::MapState& state, const std::string& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
-                     const EventYield& yield) {
-    const core::Status loaded = LoadMapText(state, path);
+                     const EventYield& yield, const ReadProgress& readProgress) {
+    const core::Status loaded = LoadMapText(state, path, readProgress);
     if (!loaded) {
         core::ResetMapState(state);
         return loaded;

@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 #include "core/Result.h"
+#include "readers/MapLoader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,9 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield = {});
 /// CollectSpawners. Expects the reset state. On failure the state is reset again and the error
 /// names the file and the reason. When a handler run by `yield` closes the map or opens another
 /// one, the reading stops with an error and leaves the state as that handler made it.
+/// `readProgress` is handed to LoadMapText.
 core::Status OpenVmf(core::MapState& state, const std::string& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
-                     const EventYield& yield = {});
+                     const EventYield& yield = {}, const ReadProgress& readProgress = {});
 
 } // namespace tambrix::readers

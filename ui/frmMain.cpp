@@ -202,15 +202,23 @@ void frmMain::mnuBSPorVMF_Click(int index) {
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
     const std::int16_t itemDelay = m_items->Scroll->Min();
     SetReading(true);
+    // The window keeps handling its events while the file is read, and for an editor map once
+    // per entity block while it is split; the bar shows the reading, then the splitting.
+    EventPump pump(m_progress, m_yieldIntervalMs);
+    const int readShare = bsp ? 1 : 2;
+    const auto reading = [&pump, readShare](std::size_t done, std::size_t total) {
+        pump(done, total * static_cast<std::size_t>(readShare));
+    };
     core::Status status = core::Status(core::Ok{});
     if (bsp) {
-        status = readers::OpenBsp(m_state, filePath, weaponDelay, itemDelay);
+        status = readers::OpenBsp(m_state, filePath, weaponDelay, itemDelay, reading);
     } else {
-        EventPump pump(m_progress, m_yieldIntervalMs);
-        status = readers::OpenVmf(m_state, filePath, weaponDelay, itemDelay,
-                                  [&pump](std::size_t position, std::size_t total) {
-                                      pump(position, total);
-                                  });
+        status = readers::OpenVmf(
+            m_state, filePath, weaponDelay, itemDelay,
+            [&pump](std::size_t position, std::size_t total) {
+                pump(total + position, 2 * total);
+            },
+            reading);
     }
     SetReading(false);
     if (m_exitRequested) {

@@ -30,6 +30,22 @@ TEST(LoadMapText, KeepsEveryByteIncludingNul) {
     EXPECT_EQ(state.MapText, bytes);
 }
 
+TEST(LoadMapText, ReadsInPiecesWithProgressToTheSameText) {
+    TempDir dir;
+    std::string bytes(2 * ReadPieceSize + 5, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    const std::string path = dir.Write("large.vmf", bytes);
+    core::MapState state = ResetState();
+    std::vector<std::size_t> reports;
+    ASSERT_TRUE(LoadMapText(state, path, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, bytes.size());
+        reports.push_back(done);
+    }));
+    EXPECT_EQ(state.MapText, bytes);
+    EXPECT_THAT(reports, ElementsAre(ReadPieceSize, 2 * ReadPieceSize, bytes.size()));
+}
+
 TEST(LoadMapText, ReadsEmptyFileAsEmptyText) {
     TempDir dir;
     core::MapState state = ResetState();

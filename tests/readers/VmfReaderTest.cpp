@@ -223,5 +223,26 @@ TEST(OpenVmf, LeavesTheMapThatTheYieldOpenedAlone) {
     EXPECT_EQ(state.EntityBlockCount, 1);
 }
 
+// Found by fuzzing: the other map has the same length and, once read, the same counts, and its text
+// may land in the very memory the first one was freed from.
+TEST(OpenVmf, NoticesAMapOfTheSameSizeOpenedByTheYield) {
+    TempDir dir;
+    const std::string first = dir.Write("first.vmf", "entityyy)yt{");
+    const std::string second = dir.Write("second.vmf", "ntityyy)yt{e");
+    core::MapState state = ResetState();
+    bool nested = false;
+    const core::Status status = OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
+        if (nested)
+            return;
+        nested = true;
+        core::ResetMapState(state);
+        ASSERT_TRUE(OpenVmf(state, second, 1, 1));
+    });
+    EXPECT_FALSE(status);
+    EXPECT_EQ(state.MapText, "ntityyy)yt{e");
+    EXPECT_EQ(state.EntityBlockCount, 0);
+    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+}
+
 } // namespace
 } // namespace tambrix::readers

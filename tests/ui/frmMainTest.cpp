@@ -74,6 +74,7 @@ private slots:
     void unreadableMapIsReported_data();
     void unreadableMapIsReported();
     void closeCurrentResetsWindowAndState();
+    void readingLocksOpenAndCloseAndShowsProgress_data();
     void readingLocksOpenAndCloseAndShowsProgress();
     void exitDuringReadingEndsCleanly();
     void exitAndCloseBoxEndTheProgram_data();
@@ -379,14 +380,23 @@ void frmMainTest::closeCurrentResetsWindowAndState() {
     }
 }
 
+void frmMainTest::readingLocksOpenAndCloseAndShowsProgress_data() {
+    QTest::addColumn<int>("index"); // of the open command
+    QTest::newRow("editor-map") << 1;
+    QTest::newRow("compiled-map") << 0;
+}
+
 void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
+    QFETCH(int, index);
     MainFixture f;
     std::vector<Spawner> spawners;
     for (int i = 0; i < 300; ++i) {
         spawners.push_back({i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner",
                             "s" + std::to_string(i)});
     }
-    const QString big = test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
+    const QString big = index == 0
+                            ? test::WriteFile(f.dir, "big.bsp", test::MakeBsp(spawners))
+                            : test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
     const QString other = test::WriteFile(f.dir, "other.vmf", test::MakeVmf({{"qm_itemspawner", "x"}}));
 
     bool ranDuringReading = false;
@@ -404,7 +414,7 @@ void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
         f.OpenOutputMenu();
         QVERIFY(!f.Action("mnuCreate")->isEnabled());
     });
-    f.Open(1, big);
+    f.Open(index, big);
 
     QVERIFY(ranDuringReading);
     QCOMPARE(f.dialogs.openRequests.size(), 1); // the second opening never started
