@@ -64,19 +64,32 @@ core::Status LoadMapText(core::MapState& state, const std::string& path,
             return MapError(path, "permission denied");
         return MapError(path, cause != 0 ? std::strerror(cause) : "the file cannot be opened");
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    const std::size_t piece = progress ? ReadPieceSize : text.size();
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const std::size_t wanted = std::min(piece, text.size() - done);
-        stream.read(text.data() + done, static_cast<std::streamsize>(wanted));
-        done += static_cast<std::size_t>(stream.gcount());
-        if (static_cast<std::size_t>(stream.gcount()) != wanted)
-            return MapError(path, "only " + std::to_string(done) + " of its " +
-                                      std::to_string(size) +
-                                      " bytes could be read (the file may have changed meanwhile)");
-        if (progress)
-            progress(done, text.size());
+    const auto total = static_cast<std::size_t>(size);
+    const auto shortRead = [&](std::size_t done) {
+        return MapError(path, "only " + std::to_string(done) + " of its " + std::to_string(size) +
+                                  " bytes could be read (the file may have changed meanwhile)");
+    };
+    std::string text;
+    if (!progress) {
+        // One read of the whole file into the text.
+        text.resize(total);
+        stream.read(text.data(), static_cast<std::streamsize>(total));
+        if (static_cast<std::size_t>(stream.gcount()) != total)
+            return shortRead(static_cast<std::size_t>(stream.gcount()));
+    } else {
+        // Piece by piece through a small buffer into the reserved text, which is then never
+        // zero-filled in one go: the caller hears of the progress every ReadPieceSize bytes.
+        text.reserve(total);
+        std::string piece(std::min(ReadPieceSize, total), '\0');
+        while (text.size() < total) {
+            const std::size_t wanted = std::min(piece.size(), total - text.size());
+            stream.read(piece.data(), static_cast<std::streamsize>(wanted));
+            const auto got = static_cast<std::size_t>(stream.gcount());
+            text.append(piece, 0, got);
+            if (got != wanted)
+                return shortRead(text.size());
+            progress(text.size(), total);
+        }
     }
     state.MapText = std::move(text);
     ++state.Revision;
