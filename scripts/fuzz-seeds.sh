@@ -41,12 +41,16 @@ case $target in
 vmf_reader)
     copy "" "$root"/fuzz/vmf_reader/seeds/*
     copy "" "$root"/examples/*.vmf "$golden"/*/*.vmf
-    [[ -d $real ]] && copy real- "$real"/*.vmf
+    if [[ -d $real ]]; then
+        copy real- "$real"/*.vmf
+    fi
     ;;
 bsp_reader)
     copy "" "$root"/fuzz/bsp_reader/seeds/*
     maps=("$root"/examples/*.bsp "$golden"/*/*.bsp)
-    [[ -d $real ]] && maps+=("$real"/*.bsp)
+    if [[ -d $real ]]; then
+        maps+=("$real"/*.bsp)
+    fi
     copy "" "${maps[@]}"
     for map in "${maps[@]}"; do
         entity_lump "$map" "$dir/lump0-$(basename "$(dirname "$map")")-$(basename "$map")"

@@ -25,7 +25,7 @@ for target in "${targets[@]}"; do
     short=${name#fuzz_}
     corpus="$work/$name"
     mkdir -p "$corpus"
-    bash scripts/fuzz-seeds.sh "$name" "$corpus"
+    bash scripts/fuzz-seeds.sh "$name" "$corpus" || { echo "fuzz.sh: no seeds for $name" >&2; exit 1; }
     options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-")
     for dict in fuzz/"$short"/*.dict; do
         options+=(-dict="$dict")
