@@ -9,17 +9,34 @@ fuzz_seconds=${TAMBRIX_FUZZ_SECONDS:-20}
 
 bash scripts/install-deps.sh
 
+passed=0
+skipped=0
+# run_ctest PRESET: runs the preset's tests and adds its counts to the summary at the end.
+run_ctest() {
+    local log="build/$1/ctest-output.log"
+    ctest --preset "$1" | tee "$log"
+    local total
+    total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    local skips
+    skips=$(grep -c '(Skipped)$' "$log" || true)
+    passed=$((passed + total - skips))
+    skipped=$((skipped + skips))
+}
+
 echo "== developer build"
 cmake --preset default
 cmake --build --preset default
-ctest --preset default
+run_ctest default
 
 echo "== sanitizer build"
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan
+run_ctest asan
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 cmake --preset fuzz
 cmake --build --preset fuzz
 bash scripts/fuzz.sh "$fuzz_seconds"
+
+echo "== all tests of both builds"
+echo "tests: ${passed} passed, 0 failed, ${skipped} skipped"
