@@ -203,20 +203,27 @@ TEST(OpenVmf, StopsWhenTheYieldClosesTheMap) {
     EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
 }
 
+/// Opens `first`; at its first yield a handler closes it and opens `second` with `delay`, as
+/// the window would if it let the user open a map in the middle of a reading.
+core::Status OpenWithAnotherOpenedAtFirstYield(core::MapState& state, const std::string& first,
+                                               const std::string& second, std::int16_t delay) {
+    bool nested = false;
+    return OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
+        if (nested)
+            return;
+        nested = true;
+        core::ResetMapState(state);
+        ASSERT_TRUE(OpenVmf(state, second, delay, delay));
+    });
+}
+
 TEST(OpenVmf, LeavesTheMapThatTheYieldOpenedAlone) {
     TempDir dir;
     const std::string first = dir.Write("first.vmf", Entity("qm_weaponspawner", "old") +
                                                          Entity("qm_itemspawner", "old_item"));
     const std::string second = dir.Write("second.vmf", Entity("qm_weaponspawner", "new"));
     core::MapState state = ResetState();
-    bool nested = false;
-    const core::Status status = OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
-        if (nested)
-            return;
-        nested = true;
-        core::ResetMapState(state);
-        ASSERT_TRUE(OpenVmf(state, second, 2, 2));
-    });
+    const core::Status status = OpenWithAnotherOpenedAtFirstYield(state, first, second, 2);
     EXPECT_FALSE(status);
     EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{2, 0, "new"}));
     EXPECT_EQ(state.ItemSpawnCount, 0);
@@ -230,14 +237,7 @@ TEST(OpenVmf, NoticesAMapOfTheSameSizeOpenedByTheYield) {
     const std::string first = dir.Write("first.vmf", "entityyy)yt{");
     const std::string second = dir.Write("second.vmf", "ntityyy)yt{e");
     core::MapState state = ResetState();
-    bool nested = false;
-    const core::Status status = OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
-        if (nested)
-            return;
-        nested = true;
-        core::ResetMapState(state);
-        ASSERT_TRUE(OpenVmf(state, second, 1, 1));
-    });
+    const core::Status status = OpenWithAnotherOpenedAtFirstYield(state, first, second, 1);
     EXPECT_FALSE(status);
     EXPECT_EQ(state.MapText, "ntityyy)yt{e");
     EXPECT_EQ(state.EntityBlockCount, 0);
