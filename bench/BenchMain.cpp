@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
     tambrix::bench::RegisterLoadoutBenchmarks();
 #ifdef TAMBRIX_BENCH_WINDOW
     // The windows run offscreen unless a display is asked for.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     options.settingsPath = TAMBRIX_BENCH_SETTINGS;
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
@@ -74,8 +75,9 @@ int main(int argc, char** argv) {
 
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) {
         return 2;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -19,28 +19,35 @@ namespace {
 using Medians = std::map<std::string, double>; // base name -> median real time in ms
 
 double ToMilliseconds(double value, const std::string& unit) {
-    if (unit == "ns")
+    if (unit == "ns") {
         return value / 1e6;
-    if (unit == "us")
+    }
+    if (unit == "us") {
         return value / 1e3;
-    if (unit == "s")
+    }
+    if (unit == "s") {
         return value * 1e3;
+    }
     return value;
 }
 
 Medians ReadMedians(const nlohmann::json& results) {
     Medians medians;
     for (const auto& run : results.at("benchmarks")) {
-        if (run.value("aggregate_name", "") != "median" || run.contains("error_occurred"))
+        if (run.value("aggregate_name", "") != "median" || run.contains("error_occurred")) {
             continue;
+        }
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        for (const char* counter : {"longest_pause_ms", "ticks"})
-            if (run.contains(counter) && run.at(counter).is_number())
+        for (const char* counter : {"longest_pause_ms", "ticks"}) {
+            if (run.contains(counter) && run.at(counter).is_number()) {
                 medians[name + "." + counter] = run.at(counter).get<double>();
-        if (run.contains("real_time") && run.at("real_time").is_number())
+            }
+        }
+        if (run.contains("real_time") && run.at("real_time").is_number()) {
             medians[name] =
                 ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
+        }
     }
     return medians;
 }
@@ -68,8 +75,9 @@ public:
         const auto b = m_medians.find(floor);
         if (a == m_medians.end() || b == m_medians.end() || b->second <= 0) {
             Row(what, "not measured", "", "", target, target.empty() ? "" : "not measured");
-            if (!target.empty())
+            if (!target.empty()) {
                 m_missing = true;
+            }
             return;
         }
         const double ratio = a->second / b->second;
@@ -122,10 +130,12 @@ public:
 
 private:
     std::string Judge(const std::string& target, bool met) {
-        if (target.empty())
+        if (target.empty()) {
             return "";
-        if (!met)
+        }
+        if (!met) {
             m_missed = true;
+        }
         return met ? "yes" : "**no**";
     }
 
@@ -156,8 +166,9 @@ int main(int argc, char** argv) {
         // Aggregates of a counter that never varies can be NaN, which JSON cannot hold.
         for (const char* bad : {": -nan", ": nan", ": -NaN", ": NaN", ": -inf", ": inf"}) {
             const std::string token = bad;
-            for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at))
+            for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
                 text.replace(at, token.size(), ": null");
+            }
         }
         results = nlohmann::json::parse(text);
     } catch (const std::exception& error) {
@@ -241,8 +252,9 @@ int main(int argc, char** argv) {
             std::string label;
             double kilobytes = 0;
             double bytes = 0;
-            if (fields >> label >> kilobytes >> bytes && bytes > 0)
+            if (fields >> label >> kilobytes >> bytes && bytes > 0) {
                 report.Memory(label, kilobytes, bytes, 1.5);
+            }
         }
     }
     std::printf("\n%s\n", report.missed()    ? "Some figures miss their target."

@@ -29,8 +29,9 @@ constexpr LumpPlan After[] = {{18, 20, 'i'},  {19, 30, 'i'}, {35, 90, 'b'},
                               {40, 290, 'b'}, {43, 5, 'b'},  {44, 5, 'i'}};
 
 void PutU32(std::string& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
 }
 
 void FillLump(std::string& out, std::size_t bytes, char kind, Rng& rng) {
@@ -137,8 +138,9 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
     // Measure what an ordinary entity takes, to know how far apart the spawners stand.
     std::string sample;
     EntityTextWriter sampler(sample, shape.seed ^ 0xA11CEull);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         sampler.Ordinary();
+    }
     const std::uint64_t spawners = static_cast<std::uint64_t>(shape.weaponSpawns) +
                                    static_cast<std::uint64_t>(shape.itemSpawns);
     const std::uint64_t estimated = shape.entityTextBytes / (sample.size() / 1000);
@@ -156,20 +158,24 @@ std::string EntityText(const MapShape& shape, MapManifest& manifest) {
         const std::string name =
             weapon ? SpawnName("weapon", weapons++) : SpawnName("item", items++);
         writer.Spawner(weapon, name);
-        if (weapon && manifest.firstWeapon.empty())
+        if (weapon && manifest.firstWeapon.empty()) {
             manifest.firstWeapon = name;
-        if (!weapon)
+        }
+        if (!weapon) {
             manifest.lastItem = name;
+        }
     };
     for (std::uint64_t i = 0; text.size() < shape.entityTextBytes - 1; ++i) {
         if (step != 0 && i % step == step / 2 &&
-            weapons + items < static_cast<std::int64_t>(spawners))
+            weapons + items < static_cast<std::int64_t>(spawners)) {
             spawnNext();
-        else
+        } else {
             writer.Ordinary();
+        }
     }
-    while (weapons + items < static_cast<std::int64_t>(spawners))
+    while (weapons + items < static_cast<std::int64_t>(spawners)) {
         spawnNext();
+    }
     manifest.weaponSpawns = weapons;
     manifest.itemSpawns = items;
     text += '\0';
@@ -195,20 +201,23 @@ std::string GenerateBsp(const MapShape& shape, MapManifest& manifest) {
         const std::size_t entry = 8 + static_cast<std::size_t>(index) * 16;
         PutU32(file, entry, static_cast<std::uint32_t>(file.size()));
         PutU32(file, entry + 4, static_cast<std::uint32_t>(bytes));
-        if (kind == 'e')
+        if (kind == 'e') {
             file += entities;
-        else
+        } else {
             FillLump(file, bytes, kind, rng);
+        }
     };
     auto share = [&](int thousandths) {
         return static_cast<std::size_t>(binary * static_cast<std::uint64_t>(thousandths) / 1000 /
                                         4 * 4);
     };
-    for (const LumpPlan& plan : Before)
+    for (const LumpPlan& plan : Before) {
         lump(plan.index, share(plan.share), plan.kind);
+    }
     lump(0, entities.size(), 'e');
-    for (const LumpPlan& plan : After)
+    for (const LumpPlan& plan : After) {
         lump(plan.index, share(plan.share), plan.kind);
+    }
     manifest.fileBytes = file.size();
     return file;
 }

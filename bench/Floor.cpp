@@ -10,16 +10,19 @@ namespace tambrix::bench {
 std::string ReadWholeFile(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    if (error)
+    if (error) {
         return {};
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
         return {};
+    }
     std::string bytes(static_cast<std::size_t>(size), '\0');
     const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (read != bytes.size())
+    if (read != bytes.size()) {
         return {};
+    }
     return bytes;
 }
 
@@ -29,8 +32,9 @@ std::size_t CountOpeningBraces(std::string_view text) {
     const char* const end = text.data() + text.size();
     while (at < end) {
         const void* hit = std::memchr(at, '{', static_cast<std::size_t>(end - at));
-        if (hit == nullptr)
+        if (hit == nullptr) {
             break;
+        }
         ++count;
         at = static_cast<const char*>(hit) + 1;
     }

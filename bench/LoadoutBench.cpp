@@ -88,8 +88,9 @@ void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
     for (auto _ : run) {
         std::string out;
         out.reserve(text.size());
-        for (const std::string_view line : lines)
+        for (const std::string_view line : lines) {
             out += line;
+        }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

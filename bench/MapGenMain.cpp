@@ -19,8 +19,9 @@ using tambrix::bench::MapShape;
 
 bool ParseMapName(const std::string& text, MapShape& shape) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos)
+    if (colon == std::string::npos) {
         return false;
+    }
     const std::string kind = text.substr(0, colon);
     int megabytes = 0;
     try {
@@ -28,8 +29,9 @@ bool ParseMapName(const std::string& text, MapShape& shape) {
     } catch (...) {
         return false;
     }
-    if (megabytes <= 0 || megabytes > 2000 || (kind != "vmf" && kind != "bsp"))
+    if (megabytes <= 0 || megabytes > 2000 || (kind != "vmf" && kind != "bsp")) {
         return false;
+    }
     shape = tambrix::bench::StandardShape(kind == "vmf" ? MapKind::Vmf : MapKind::Bsp, megabytes);
     return true;
 }
@@ -55,9 +57,11 @@ int main(int argc, char** argv) {
         }
     }
     if (shapes.empty()) {
-        for (const MapKind kind : {MapKind::Vmf, MapKind::Bsp})
-            for (const int megabytes : {20, 80, 200})
+        for (const MapKind kind : {MapKind::Vmf, MapKind::Bsp}) {
+            for (const int megabytes : {20, 80, 200}) {
                 shapes.push_back(tambrix::bench::StandardShape(kind, megabytes));
+            }
+        }
     }
 
     for (const MapShape& shape : shapes) {
@@ -70,8 +74,9 @@ int main(int argc, char** argv) {
         std::printf("%s: %llu bytes, %d weapon and %d item spawn points", path.string().c_str(),
                     static_cast<unsigned long long>(manifest.value().fileBytes),
                     manifest.value().weaponSpawns, manifest.value().itemSpawns);
-        if (shape.kind == MapKind::Vmf)
+        if (shape.kind == MapKind::Vmf) {
             std::printf(", %d occurrences of \"entity\"", manifest.value().entityWords);
+        }
         std::printf("\n");
     }
     return 0;

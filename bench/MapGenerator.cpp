@@ -30,45 +30,50 @@ std::string StampText(const MapShape& shape, const MapManifest& manifest) {
 
 bool ReadStamp(const fs::path& stampPath, const MapShape& shape, MapManifest& manifest) {
     std::ifstream in(stampPath);
-    if (!in)
+    if (!in) {
         return false;
+    }
     std::string line;
     bool versionMatches = false;
     bool seedMatches = false;
     while (std::getline(in, line)) {
         const auto equals = line.find('=');
-        if (equals == std::string::npos)
+        if (equals == std::string::npos) {
             continue;
+        }
         const std::string key = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
-        if (key == "version")
+        if (key == "version") {
             versionMatches = value == std::to_string(GeneratorVersion);
-        else if (key == "seed")
+        } else if (key == "seed") {
             seedMatches = value == std::to_string(shape.seed);
-        else if (key == "fileBytes")
+        } else if (key == "fileBytes") {
             manifest.fileBytes = std::stoull(value);
-        else if (key == "entityWords")
+        } else if (key == "entityWords") {
             manifest.entityWords = std::stoi(value);
-        else if (key == "weaponSpawns")
+        } else if (key == "weaponSpawns") {
             manifest.weaponSpawns = std::stoi(value);
-        else if (key == "itemSpawns")
+        } else if (key == "itemSpawns") {
             manifest.itemSpawns = std::stoi(value);
-        else if (key == "firstWeapon")
+        } else if (key == "firstWeapon") {
             manifest.firstWeapon = value;
-        else if (key == "lastItem")
+        } else if (key == "lastItem") {
             manifest.lastItem = value;
+        }
     }
     return versionMatches && seedMatches && manifest.fileBytes != 0;
 }
 
 core::Status WriteWhole(const fs::path& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         return core::Error{"Cannot create " + path.string()};
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
+    if (!written || !closed) {
         return core::Error{"Cannot write " + path.string() + " (disk full?)"};
+    }
     return core::Ok{};
 }
 
@@ -101,8 +106,9 @@ std::string MapFileName(const MapShape& shape) {
 }
 
 std::string DefaultMapFolder() {
-    if (const char* folder = std::getenv("TAMBRIX_BENCH_MAPS"); folder != nullptr && *folder != 0)
+    if (const char* folder = std::getenv("TAMBRIX_BENCH_MAPS"); folder != nullptr && *folder != 0) {
         return folder;
+    }
 #ifdef TAMBRIX_BENCH_MAPS_DIR
     return TAMBRIX_BENCH_MAPS_DIR;
 #else
@@ -114,8 +120,9 @@ std::string DefaultMapFolder() {
 core::Result<MapManifest> EnsureMap(const MapShape& shape, const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error)
+    if (error) {
         return core::Error{"Cannot create the map folder " + folder + ": " + error.message()};
+    }
     const fs::path mapPath = fs::path(folder) / MapFileName(shape);
     fs::path stampPath = mapPath;
     stampPath += ".stamp";
@@ -123,8 +130,9 @@ core::Result<MapManifest> EnsureMap(const MapShape& shape, const std::string& fo
     MapManifest manifest;
     if (ReadStamp(stampPath, shape, manifest)) {
         const auto size = fs::file_size(mapPath, error);
-        if (!error && size == manifest.fileBytes)
+        if (!error && size == manifest.fileBytes) {
             return manifest;
+        }
     }
 
     fs::remove(stampPath, error); // a map being made again is never taken for the old one
@@ -132,18 +140,22 @@ core::Result<MapManifest> EnsureMap(const MapShape& shape, const std::string& fo
         shape.kind == MapKind::Vmf ? GenerateVmf(shape, manifest) : GenerateBsp(shape, manifest);
     fs::path partPath = mapPath;
     partPath += ".part";
-    if (auto written = WriteWhole(partPath, bytes); !written)
+    if (auto written = WriteWhole(partPath, bytes); !written) {
         return written.error();
+    }
     fs::rename(partPath, mapPath, error);
-    if (error)
+    if (error) {
         return core::Error{"Cannot rename " + partPath.string() + ": " + error.message()};
+    }
     fs::path stampPart = stampPath;
     stampPart += ".part";
-    if (auto written = WriteWhole(stampPart, StampText(shape, manifest)); !written)
+    if (auto written = WriteWhole(stampPart, StampText(shape, manifest)); !written) {
         return written.error();
+    }
     fs::rename(stampPart, stampPath, error);
-    if (error)
+    if (error) {
         return core::Error{"Cannot rename " + stampPart.string() + ": " + error.message()};
+    }
     return manifest;
 }
 

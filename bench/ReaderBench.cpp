@@ -31,31 +31,37 @@ const PreparedMap& Prepare(const MapShape& shape, const std::string& folder) {
     static std::map<std::string, PreparedMap> prepared;
     const std::string name = MapFileName(shape);
     auto found = prepared.find(name);
-    if (found != prepared.end())
+    if (found != prepared.end()) {
         return found->second;
+    }
     PreparedMap map;
     map.path = (std::filesystem::path(folder) / name).string();
-    if (auto manifest = EnsureMap(shape, folder))
+    if (auto manifest = EnsureMap(shape, folder)) {
         map.manifest = manifest.value();
-    else
+    } else {
         map.error = manifest.error().message;
+    }
     return prepared.emplace(name, std::move(map)).first->second;
 }
 
 /// Empty when the state holds exactly what the generator put into the map.
 std::string CheckResult(const core::MapState& state, const MapManifest& manifest, bool vmf) {
     if (state.WeaponSpawnCount != manifest.weaponSpawns ||
-        state.ItemSpawnCount != manifest.itemSpawns)
+        state.ItemSpawnCount != manifest.itemSpawns) {
         return "wrong spawn counts: " + std::to_string(state.WeaponSpawnCount) + " weapons and " +
                std::to_string(state.ItemSpawnCount) + " items";
-    if (vmf && manifest.entityWords >= 0 && state.EntityBlockCount != manifest.entityWords)
+    }
+    if (vmf && manifest.entityWords >= 0 && state.EntityBlockCount != manifest.entityWords) {
         return "wrong block count " + std::to_string(state.EntityBlockCount);
-    if (state.WeaponSpawnCount > 0 && state.WeaponSpawns[0].UniqueName != manifest.firstWeapon)
+    }
+    if (state.WeaponSpawnCount > 0 && state.WeaponSpawns[0].UniqueName != manifest.firstWeapon) {
         return "wrong first weapon \"" + state.WeaponSpawns[0].UniqueName + "\"";
+    }
     if (state.ItemSpawnCount > 0 &&
         state.ItemSpawns[static_cast<std::size_t>(state.ItemSpawnCount - 1)].UniqueName !=
-            manifest.lastItem)
+            manifest.lastItem) {
         return "wrong last item";
+    }
     return {};
 }
 
@@ -85,8 +91,9 @@ struct WindowLikeYield {
     void operator()(std::size_t position, std::size_t total) {
         ++calls;
         const auto now = std::chrono::steady_clock::now();
-        if (now < next)
+        if (now < next) {
             return;
+        }
         next = now + std::chrono::milliseconds(30);
         ++slices;
         lastPercent = total == 0 ? 100 : position * 100 / total;
@@ -138,8 +145,9 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         return;
     }
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
-    if (reader != Reader::LoadOnly) // a counter that is always 0 would give NaN aggregates
+    if (reader != Reader::LoadOnly) { // a counter that is always 0 would give NaN aggregates
         run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+    }
 }
 
 /// Figure and floor for a real map, read where it lies. None of them holds a spawn point.
@@ -149,8 +157,9 @@ void AddRealMap(const std::string& folder, const std::string& file, const std::s
     map.path = (std::filesystem::path(folder) / file).string();
     std::error_code error;
     const auto size = std::filesystem::file_size(map.path, error);
-    if (error)
+    if (error) {
         return; // the real maps are not part of every checkout
+    }
     map.manifest.fileBytes = size;
     map.manifest.entityWords = -1; // not checked
     const std::string kind = vmf ? "Vmf_" : "Bsp_";

@@ -90,24 +90,25 @@ public:
         // Out of 16: four lights, three props, two details, one trigger, one relay, two player
         // starts, one sound, two rarer ones.
         const auto kind = m_rng.Next() % 16;
-        if (kind < 4)
+        if (kind < 4) {
             Light();
-        else if (kind < 7)
+        } else if (kind < 7) {
             PropStatic();
-        else if (kind < 9)
+        } else if (kind < 9) {
             BrushEntity("func_detail", false);
-        else if (kind < 10)
+        } else if (kind < 10) {
             BrushEntity("trigger_multiple", true);
-        else if (kind < 11)
+        } else if (kind < 11) {
             Relay();
-        else if (kind < 13)
+        } else if (kind < 13) {
             PlayerStart();
-        else if (kind < 14)
+        } else if (kind < 14) {
             Sound();
-        else if (m_rng.Next() % 8 == 0)
+        } else if (m_rng.Next() % 8 == 0) {
             Maker(); // now and then the six letters stand inside a classname, as in real levels
-        else
+        } else {
             PropStatic();
+        }
     }
 
     void Footer() {
@@ -149,8 +150,9 @@ private:
         m_text.Key("color", colour);
         m_text.Key("visgroupshown", 1);
         m_text.Key("visgroupautoshown", 1);
-        if (logicalPos)
+        if (logicalPos) {
             m_text.Key("logicalpos", Cat("[0 ", TextOut::Number(m_rng.Range(0, 15000)), "]"));
+        }
         m_text.Close();
     }
 
@@ -189,8 +191,9 @@ private:
         EntityClose();
         if (weapon) {
             ++m_manifest.weaponSpawns;
-            if (m_manifest.firstWeapon.empty())
+            if (m_manifest.firstWeapon.empty()) {
                 m_manifest.firstWeapon = name;
+            }
         } else {
             ++m_manifest.itemSpawns;
             m_manifest.lastItem = name;
@@ -266,8 +269,9 @@ private:
             m_text.Close();
         }
         const auto brushes = m_rng.Range(1, 2);
-        for (std::int64_t i = 0; i < brushes; ++i)
+        for (std::int64_t i = 0; i < brushes; ++i) {
             Solid();
+        }
         EntityClose();
     }
 
@@ -291,8 +295,9 @@ std::string GenerateVmf(const MapShape& shape, MapManifest& manifest) {
     entities.reserve(shape.fileBytes / 4);
     // Entity ids start far above the world's, so that every id in the map is unique.
     VmfWriter entityWriter(shape, manifest, entities, 10'000'000);
-    for (std::int32_t i = 0; i < shape.entities; ++i)
+    for (std::int32_t i = 0; i < shape.entities; ++i) {
         entityWriter.Entity(i);
+    }
     entityWriter.Footer();
 
     std::string text;
@@ -305,8 +310,9 @@ std::string GenerateVmf(const MapShape& shape, MapManifest& manifest) {
     world.WorldOpen();
     // A box brush is about 2 KB; stop when the next one would overshoot the size.
     constexpr std::size_t TypicalSolid = 2200;
-    while (text.size() + entities.size() + TypicalSolid + 8 < shape.fileBytes)
+    while (text.size() + entities.size() + TypicalSolid + 8 < shape.fileBytes) {
         world.Solid();
+    }
     world.WorldClose();
     text += entities;
     manifest.fileBytes = text.size();

@@ -77,8 +77,9 @@ private:
 
 std::string MapPath(const BenchOptions& options, const MapShape& shape, std::string& error) {
     const auto manifest = EnsureMap(shape, options.mapFolder);
-    if (!manifest)
+    if (!manifest) {
         error = manifest.error().message;
+    }
     return (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string();
 }
 
@@ -134,8 +135,9 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool colo
     for (auto _ : run) {
         // The output window is modal: close it as soon as it runs its own event loop.
         QTimer::singleShot(0, &window, [&window] {
-            if (ui::frmOutput* output = window.OutputWindow())
+            if (ui::frmOutput* output = window.OutputWindow()) {
                 output->done(0);
+            }
         });
         window.mnuCreate_Click();
     }
@@ -145,8 +147,9 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool colo
 } // namespace
 
 void RegisterWindowBenchmarks(const BenchOptions& options) {
-    if (QApplication::instance() == nullptr)
+    if (QApplication::instance() == nullptr) {
         return;
+    }
     for (const int megabytes : options.mapSizes) {
         benchmark::RegisterBenchmark(
             ("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),

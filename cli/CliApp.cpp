@@ -8,7 +8,6 @@
 #include "loadout/LoadoutWriter.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <exception>
 #include <ostream>
@@ -55,8 +54,9 @@ struct Options {
 void AddCommonOptions(CLI::App& command, Options& options) {
     command.add_option("MAP", options.map, "the map: a .bsp compiled map or a .vmf editor map")
         ->required();
-    command.add_option("--settings", options.settings,
-                       "the settings file (default: appinfo.ini beside the program)")
+    command
+        .add_option("--settings", options.settings,
+                    "the settings file (default: appinfo.ini beside the program)")
         ->type_name("FILE");
 }
 
@@ -80,8 +80,8 @@ bool HasSpawners(const core::MapState& state) {
 /// on.
 std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& settings,
                               core::MapState& state) {
-    auto loaded = LoadCliSettings(options.settings.empty() ? core::SettingsPath()
-                                                           : options.settings);
+    auto loaded =
+        LoadCliSettings(options.settings.empty() ? core::SettingsPath() : options.settings);
     if (!loaded) {
         return Fail(io, loaded.error().message);
     }
@@ -121,8 +121,8 @@ int RunLoadout(CliIo& io, const Options& options) {
     if (auto stop = ReadInputs(io, options, settings, state)) {
         return *stop;
     }
-    if (auto applied = ApplySetArguments(state, sets, settings.lists, settings.minDelay,
-                                         settings.maxDelay);
+    if (auto applied =
+            ApplySetArguments(state, sets, settings.lists, settings.minDelay, settings.maxDelay);
         !applied) {
         return Fail(io, applied.error().message);
     }
@@ -167,9 +167,10 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
                      "default min). May be repeated; a later --set wins.")
         ->type_name("NAME=ENTITY[@DELAY]")
         ->allow_extra_args(false);
-    loadoutCommand->add_option("-o,--output", options.output,
-                               "write to FILE instead of standard output; the file is replaced "
-                               "whole, or left as it was when anything fails")
+    loadoutCommand
+        ->add_option("-o,--output", options.output,
+                     "write to FILE instead of standard output; the file is replaced "
+                     "whole, or left as it was when anything fails")
         ->type_name("FILE");
     loadoutCommand
         ->add_option("--color", options.colour,

@@ -12,7 +12,9 @@ namespace tambrix::cli {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 /// A value shown in a message: long values are cut so the message stays one readable line.
 std::string Shown(std::string_view value) {
@@ -60,8 +62,8 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
     std::int16_t values[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& needed = NeededValues[i];
-        const std::string where = std::string("\"") + needed.key + "\" in [" + needed.section +
-                                  "] of " + named;
+        const std::string where =
+            std::string("\"") + needed.key + "\" in [" + needed.section + "] of " + named;
         if (!file.Has(needed.section, needed.key)) {
             return core::Error{where + " is missing"};
         }
@@ -80,7 +82,8 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
     return settings;
 }
 
-core::Status OpenMapFile(core::MapState& state, const std::string& path, std::int16_t defaultDelay) {
+core::Status OpenMapFile(core::MapState& state, const std::string& path,
+                         std::int16_t defaultDelay) {
     const std::filesystem::path mapPath(path);
     const std::string named = "map " + Quoted(path);
     const auto extension = Lowered(mapPath.extension().string());

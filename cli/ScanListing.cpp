@@ -3,9 +3,8 @@
 #include "cli/TextForTerminal.h"
 #include "core/CodePage.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace tambrix::cli {
 

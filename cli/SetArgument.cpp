@@ -31,7 +31,9 @@ std::optional<std::int32_t> ParseDelay(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 core::Error ArgumentError(std::string_view argument, const std::string& reason) {
     return core::Error{"--set " + Quoted(argument) + ": " + reason};
@@ -63,7 +65,8 @@ core::Result<bool> PlanKind(std::vector<core::SpawnSlot>& spawns, std::int32_t c
             const auto position = found - choices.begin();
             if (found == choices.end() || position > INT16_MAX) {
                 return ArgumentError(argument.Text, Quoted(argument.EntityText) +
-                                         " is not an entry of the " + kindName + " pick list");
+                                                        " is not an entry of the " + kindName +
+                                                        " pick list");
             }
             choice = static_cast<std::int16_t>(position);
         }

@@ -17,8 +17,8 @@ struct SetArgument {
     std::string Text;       ///< the argument as given (UTF-8), for messages
     std::string NameText;   ///< NAME as given (UTF-8), for messages
     std::string EntityText; ///< ENTITY as given (UTF-8), for messages
-    std::string Name;   ///< uniquename to match, as Windows-1252 bytes
-    std::string Entity; ///< pick-list entry to choose, as Windows-1252 bytes
+    std::string Name;       ///< uniquename to match, as Windows-1252 bytes
+    std::string Entity;     ///< pick-list entry to choose, as Windows-1252 bytes
     /// The delay, when one was given; nothing means the least delay of the settings. A number too
     /// large for any delay is held as +-1,000,000 so that the range check refuses it.
     std::optional<std::int32_t> Delay;

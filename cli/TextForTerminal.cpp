@@ -80,7 +80,8 @@ std::string PrintableName(std::string_view cp1252) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i <= cp1252.size(); ++i) {
         const bool atEnd = i == cp1252.size();
-        const auto byte = atEnd ? static_cast<unsigned char>(0) : static_cast<unsigned char>(cp1252[i]);
+        const auto byte =
+            atEnd ? static_cast<unsigned char>(0) : static_cast<unsigned char>(cp1252[i]);
         if (!atEnd && !IsControlByte(byte)) {
             continue;
         }

@@ -12,7 +12,9 @@ namespace tambrix::core::profile {
 /// The longest value a look-up gives; longer values are cut to this many characters.
 inline constexpr std::size_t ValueLimit = 749;
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 /// `text` without the blanks (spaces, tabs) at either end.
 std::string_view Trimmed(std::string_view text);

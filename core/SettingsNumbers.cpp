@@ -2,9 +2,8 @@
 // number) and a "leading number" (the number the value begins with). Both round half to even and
 // give nothing outside the 16-bit signed range.
 
-#include "core/SettingsStore.h"
-
 #include "core/ProfileLines.h"
+#include "core/SettingsStore.h"
 
 #include <cstddef>
 #include <string>
@@ -20,7 +19,9 @@ struct Decimal {
     std::int64_t point = 0; // how many of the digits stand before the decimal point
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 /// Reads a number at `at`: sign, digits, optional fraction, optional exponent. `at` moves past
 /// what was read. Gives nothing when there is no digit before or after the decimal point.
@@ -70,8 +71,8 @@ std::optional<Decimal> ReadDecimal(std::string_view text, std::size_t& at) {
         ++zeros;
     }
     number.digits = digits.substr(zeros);
-    number.point = static_cast<std::int64_t>(wholeDigits) - static_cast<std::int64_t>(zeros) +
-                   exponent;
+    number.point =
+        static_cast<std::int64_t>(wholeDigits) - static_cast<std::int64_t>(zeros) + exponent;
     return number;
 }
 

@@ -12,9 +12,9 @@
 #endif
 #include <windows.h>
 #elif defined(__APPLE__)
-#include <mach-o/dyld.h>
 #include <climits>
 #include <cstdlib>
+#include <mach-o/dyld.h>
 #else
 #include <unistd.h>
 #endif
@@ -29,7 +29,8 @@ std::string ProgramFile() {
 #ifdef _WIN32
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD got =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (got == 0) {
             return {};
         }
@@ -165,7 +166,8 @@ std::string WithSetting(std::string_view bytes, std::string_view section, std::s
         out.append(bytes);
         insertAt = bytes.size();
     }
-    const bool endsLine = insertAt == 0 || bytes[insertAt - 1] == '\r' || bytes[insertAt - 1] == '\n';
+    const bool endsLine =
+        insertAt == 0 || bytes[insertAt - 1] == '\r' || bytes[insertAt - 1] == '\n';
     if (!endsLine) {
         out += lineBreak;
     }

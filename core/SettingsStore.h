@@ -71,7 +71,8 @@ struct StartupSettings {
     std::optional<std::int16_t> min; ///< "min" of "entdelay"; nothing when not a whole number
     std::int16_t colorize = 0;       ///< "colorize" of "appinfo" as a leading number
     /// One sentence per problem, each naming the file and the value: a missing file, a "count",
-    /// "max" or "min" that is not a whole number, a "colorize" out of range. Empty when all is well.
+    /// "max" or "min" that is not a whole number, a "colorize" out of range. Empty when all is
+    /// well.
     std::vector<std::string> problems;
 };
 

@@ -101,8 +101,9 @@ StartupSettings ReadStartupSettings(const std::string& path) {
     if (const auto flag = ParseLeadingNumber(colorize)) {
         startup.colorize = *flag;
     } else {
-        startup.problems.push_back(Joined({Where("appinfo", "colorize", path), " is ", Shown(colorize),
-                                           ", outside -32768 to 32767; colouring stays off."}));
+        startup.problems.push_back(
+            Joined({Where("appinfo", "colorize", path), " is ", Shown(colorize),
+                    ", outside -32768 to 32767; colouring stays off."}));
     }
     return startup;
 }

@@ -11,15 +11,17 @@ namespace {
 /// Length of the header line "//Created using Tambrix Beta" that every loadout text begins with.
 constexpr std::size_t HeaderLength = 28;
 
-char Lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 /// The places of one character in a text, in order, in either letter case: two memchr scans,
 /// one per case, merged. This finds keywords in any letter case without a lowered copy.
 class AnchorScan {
 public:
     AnchorScan(std::string_view text, char anchor, std::size_t from)
-        : m_begin(text.data()), m_end(text.data() + text.size()),
-          m_lower(Lowered(anchor)), m_upper(static_cast<char>(m_lower - 'a' + 'A')),
+        : m_begin(text.data()), m_end(text.data() + text.size()), m_lower(Lowered(anchor)),
+          m_upper(static_cast<char>(m_lower - 'a' + 'A')),
           m_hasUpper(m_lower >= 'a' && m_lower <= 'z') {
         m_nextLower = Find(m_lower, m_begin + std::min(from, text.size()));
         m_nextUpper = m_hasUpper ? Find(m_upper, m_begin + std::min(from, text.size())) : m_end;
@@ -84,7 +86,8 @@ public:
             return;
         }
         length = std::min(length, m_limit - start);
-        m_runs.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(length), colour});
+        m_runs.push_back(
+            {static_cast<std::int32_t>(start), static_cast<std::int32_t>(length), colour});
     }
 
     std::vector<ColourRun> Take() { return std::move(m_runs); }
@@ -122,8 +125,7 @@ void EachPlaceOf(std::string_view text, std::string_view word, std::size_t ancho
 }
 
 void First(RunList& runs, std::string_view text, std::string_view word, std::size_t anchor) {
-    EachPlaceOf(text, word, anchor, true,
-                [&](std::size_t at) { runs.Add(at, word.size(), Blue); });
+    EachPlaceOf(text, word, anchor, true, [&](std::size_t at) { runs.Add(at, word.size(), Blue); });
 }
 
 void Every(RunList& runs, std::string_view text, std::string_view word, std::size_t anchor) {

@@ -34,11 +34,13 @@ std::size_t FindFirstKey(std::string_view text) {
     std::size_t at = QmKeyAnchor;
     while (at < text.size()) {
         const void* hit = std::memchr(text.data() + at, QmKey[QmKeyAnchor], text.size() - at);
-        if (hit == nullptr)
+        if (hit == nullptr) {
             return none;
+        }
         at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (MatchesKeyAt(text, at))
+        if (MatchesKeyAt(text, at)) {
             return at - QmKeyAnchor;
+        }
         ++at;
     }
     return none;
@@ -72,18 +74,21 @@ std::size_t FindLastKey(std::string_view text) {
     std::size_t end = text.size();
     while (true) {
         const std::size_t at = FindLastChar(text, end, QmKey[QmKeyAnchor]);
-        if (at == none)
+        if (at == none) {
             return none;
-        if (MatchesKeyAt(text, at))
+        }
+        if (MatchesKeyAt(text, at)) {
             return at - QmKeyAnchor;
+        }
         end = at;
     }
 }
 
 std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
     return static_cast<std::int32_t>(value);
 }
 
@@ -91,13 +96,15 @@ std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
 /// (also for files that are not compiled maps).
 std::string_view TrustedEntityLump(std::string_view file) {
     if (file.substr(0, BspMagic.size()) != BspMagic ||
-        file.size() < LumpTableOffset + LumpCount * LumpEntrySize)
+        file.size() < LumpTableOffset + LumpCount * LumpEntrySize) {
         return {};
+    }
     const std::int64_t offset = ReadI32(file, LumpTableOffset);
     const std::int64_t length = ReadI32(file, LumpTableOffset + 4);
     const auto size = static_cast<std::int64_t>(file.size());
-    if (offset < 0 || length < 0 || offset > size || length > size - offset)
+    if (offset < 0 || length < 0 || offset > size || length > size - offset) {
         return {};
+    }
     return file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
@@ -109,13 +116,15 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
         return core::Ok{};
     }
     const std::size_t open = FindLastChar(text, first, '{');
-    if (open == none)
+    if (open == none) {
         return core::Error{"The entity text of " + fileName +
                            " is damaged: the first \"qm_\" entity has no \"{\" before it."};
+    }
     const std::size_t close = text.find('}', FindLastKey(text));
-    if (close == none)
+    if (close == none) {
         return core::Error{"The entity text of " + fileName +
                            " is damaged: the last \"qm_\" entity has no \"}\" after it."};
+    }
 
     // Only the stretch stays in memory: the rest of the file is dropped before splitting.
     std::string stretch(text.substr(open, close - open + 1));
@@ -137,7 +146,9 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
 
 } // namespace
 
-core::Status ExtractBspEntities(core::MapState& state) { return Extract(state, "the map"); }
+core::Status ExtractBspEntities(core::MapState& state) {
+    return Extract(state, "the map");
+}
 
 core::Status OpenBsp(core::MapState& state, const std::string& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
@@ -147,22 +158,25 @@ core::Status OpenBsp(core::MapState& state, const std::string& path,
         return error;
     };
     const core::Status loaded = LoadMapText(state, path, readProgress);
-    if (!loaded)
+    if (!loaded) {
         return fail(loaded.error());
+    }
 
     const std::string_view lump = TrustedEntityLump(state.MapText);
     if (IsLzmaLump(lump)) {
         const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * state.MapText.size());
         core::Result<std::string> decoded = DecodeLzmaLump(lump, cap);
-        if (!decoded)
+        if (!decoded) {
             return fail(core::Error{"The entity lump of \"" + path +
                                     "\" cannot be decoded: " + decoded.error().message + "."});
+        }
         state.MapText = std::move(decoded).value();
     }
 
     const core::Status extracted = Extract(state, "\"" + path + "\"");
-    if (!extracted)
+    if (!extracted) {
         return fail(extracted.error());
+    }
     CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
     return core::Ok{};
 }

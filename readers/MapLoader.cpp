@@ -41,27 +41,34 @@ core::Status LoadMapText(core::MapState& state, const std::string& path,
     const fs::path file = PathOf(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found)
+    if (status.type() == fs::file_type::not_found) {
         return MapError(path, "the file does not exist");
-    if (error)
+    }
+    if (error) {
         return MapError(path, error.message());
-    if (status.type() == fs::file_type::directory)
+    }
+    if (status.type() == fs::file_type::directory) {
         return MapError(path, "it is a folder, not a file");
-    if (status.type() != fs::file_type::regular)
+    }
+    if (status.type() != fs::file_type::regular) {
         return MapError(path, "it is not a regular file");
+    }
     const std::uintmax_t size = fs::file_size(file, error);
-    if (error)
+    if (error) {
         return MapError(path, error.message());
-    if (size > MaxMapFileSize)
+    }
+    if (size > MaxMapFileSize) {
         return MapError(path, "it is " + std::to_string(size) +
                                   " bytes long; maps of 2 GiB or more are not supported");
+    }
 
     errno = 0;
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         const int cause = errno;
-        if (cause == EACCES || cause == EPERM)
+        if (cause == EACCES || cause == EPERM) {
             return MapError(path, "permission denied");
+        }
         return MapError(path, cause != 0 ? std::strerror(cause) : "the file cannot be opened");
     }
     const auto total = static_cast<std::size_t>(size);
@@ -74,8 +81,9 @@ core::Status LoadMapText(core::MapState& state, const std::string& path,
         // One read of the whole file into the text.
         text.resize(total);
         stream.read(text.data(), static_cast<std::streamsize>(total));
-        if (static_cast<std::size_t>(stream.gcount()) != total)
+        if (static_cast<std::size_t>(stream.gcount()) != total) {
             return shortRead(static_cast<std::size_t>(stream.gcount()));
+        }
     } else {
         // Piece by piece through a small buffer into the reserved text, which is then never
         // zero-filled in one go: the caller hears of the progress every ReadPieceSize bytes.
@@ -86,8 +94,9 @@ core::Status LoadMapText(core::MapState& state, const std::string& path,
             stream.read(piece.data(), static_cast<std::streamsize>(wanted));
             const auto got = static_cast<std::size_t>(stream.gcount());
             text.append(piece, 0, got);
-            if (got != wanted)
+            if (got != wanted) {
                 return shortRead(text.size());
+            }
             progress(text.size(), total);
         }
     }
@@ -100,24 +109,27 @@ void CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
                      std::int16_t itemDefaultDelay) {
     for (const std::string& block : state.EntityBlocks) {
         const std::string_view text = block;
-        if (text.find(WeaponLiteral) != std::string_view::npos)
+        if (text.find(WeaponLiteral) != std::string_view::npos) {
             MakeEntry(state.WeaponSpawns, state.WeaponSpawnCount, weaponDefaultDelay, text);
-        else if (text.find(ItemLiteral) != std::string_view::npos)
+        } else if (text.find(ItemLiteral) != std::string_view::npos) {
             MakeEntry(state.ItemSpawns, state.ItemSpawnCount, itemDefaultDelay, text);
+        }
     }
 }
 
 std::string UniqueNameOf(std::string_view block) {
     // Without the key the search starts where it would behind a key at the block's start.
     const std::size_t key = block.find(UniqueNameKey);
-    const std::size_t from = key == std::string_view::npos ? UniqueNameKey.size() - 1
-                                                           : key + UniqueNameKey.size();
+    const std::size_t from =
+        key == std::string_view::npos ? UniqueNameKey.size() - 1 : key + UniqueNameKey.size();
     const std::size_t open = block.find('"', from);
-    if (open == std::string_view::npos)
+    if (open == std::string_view::npos) {
         return {};
+    }
     const std::size_t close = block.find('"', open + 1);
-    if (close == std::string_view::npos)
+    if (close == std::string_view::npos) {
         return {};
+    }
     return std::string(block.substr(open + 1, close - open - 1));
 }
 

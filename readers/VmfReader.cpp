@@ -18,11 +18,13 @@ std::size_t FindEntityWord(std::string_view text, std::size_t from) {
     std::size_t at = from + tail;
     while (at < text.size()) {
         const void* hit = std::memchr(text.data() + at, EntityWord.back(), text.size() - at);
-        if (hit == nullptr)
+        if (hit == nullptr) {
             return std::string_view::npos;
+        }
         at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (std::memcmp(text.data() + at - tail, EntityWord.data(), tail) == 0)
+        if (std::memcmp(text.data() + at - tail, EntityWord.data(), tail) == 0) {
             return at - tail;
+        }
         ++at;
     }
     return std::string_view::npos;
@@ -59,13 +61,15 @@ bool Split(core::MapState& state, const EventYield& yield) {
         if (yield) {
             const Fingerprint before(state);
             yield(at, text.size());
-            if (!(Fingerprint(state) == before))
+            if (!(Fingerprint(state) == before)) {
                 return false;
+            }
         }
         if (open == none || open <= at) {
             open = text.find('{', at + 1);
-            if (open == none)
+            if (open == none) {
                 return true;
+            }
             next = text.find('{', open + 1);
         }
         if (first) {
@@ -94,9 +98,10 @@ core::Status OpenVmf(core::MapState& state, const std::string& path,
         core::ResetMapState(state);
         return loaded;
     }
-    if (!Split(state, yield))
+    if (!Split(state, yield)) {
         return core::Error{"The reading of \"" + path +
                            "\" was interrupted: the map was closed or another one opened."};
+    }
     CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
     return core::Ok{};
 }

@@ -9,6 +9,9 @@ fuzz_seconds=${TAMBRIX_FUZZ_SECONDS:-20}
 
 bash scripts/install-deps.sh
 
+echo "== formatting"
+bash scripts/check-format.sh
+
 passed=0
 skipped=0
 # run_ctest PRESET: runs the preset's tests and adds its counts to the summary at the end.

@@ -9,9 +9,9 @@ class QProgressBar;
 namespace tambrix::ui {
 
 /// The event yield of a long reading: called between the pieces of a map file and once per entity
-/// block, it lets the window handle its pending events and moves the progress bar, but only every `intervalMs` milliseconds, so
-/// that a map of a million blocks does not spend its time in the event loop. An interval of 0
-/// handles the events at every call.
+/// block, it lets the window handle its pending events and moves the progress bar, but only every
+/// `intervalMs` milliseconds, so that a map of a million blocks does not spend its time in the
+/// event loop. An interval of 0 handles the events at every call.
 class EventPump {
 public:
     EventPump(QProgressBar* bar, int intervalMs);

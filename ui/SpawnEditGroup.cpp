@@ -26,14 +26,13 @@ QString FromBytes(const std::string& bytes) {
 } // namespace
 
 SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
-                               const SpawnEditNames& names, QWidget* window,
-                               QPoint listFrameTwips, QPoint controlFrameTwips)
+                               const SpawnEditNames& names, QWidget* window, QPoint listFrameTwips,
+                               QPoint controlFrameTwips)
     : QObject(window), m_state(state), m_kind(kind),
       m_listCaption(QString::fromLatin1(names.listCaption)) {
     ListFrame = new QGroupBox(m_listCaption, window);
     ListFrame->setObjectName(QString::fromLatin1(names.listFrame));
-    ListFrame->setGeometry(
-        TwipsRect(listFrameTwips.x(), listFrameTwips.y(), 2535, 1815, window));
+    ListFrame->setGeometry(TwipsRect(listFrameTwips.x(), listFrameTwips.y(), 2535, 1815, window));
     List = new QListWidget(ListFrame);
     List->setObjectName(QString::fromLatin1(names.list));
     List->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -87,7 +86,8 @@ void SpawnEditGroup::ShowCount(std::int32_t count) {
 
 void SpawnEditGroup::FillList() {
     const std::vector<core::SpawnSlot>& table = Table();
-    const std::size_t count = std::min(static_cast<std::size_t>(std::max(Count(), 0)), table.size());
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(std::max(Count(), 0)), table.size());
     QStringList names;
     names.reserve(static_cast<qsizetype>(count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -103,9 +103,9 @@ void SpawnEditGroup::ResetLabel() {
 
 bool SpawnEditGroup::IndexTest() const {
     const int index = ListIndex();
-    return index >= 0 && static_cast<std::size_t>(index) <
-                             (m_kind == loadout::WeaponKind ? m_state.WeaponSpawns.size()
-                                                            : m_state.ItemSpawns.size());
+    return index >= 0 && static_cast<std::size_t>(index) < (m_kind == loadout::WeaponKind
+                                                                ? m_state.WeaponSpawns.size()
+                                                                : m_state.ItemSpawns.size());
 }
 
 void SpawnEditGroup::ShowDelay() {

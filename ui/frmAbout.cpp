@@ -35,8 +35,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    ok->setGeometry(TwipsToPixels(3720, this), TwipsToPixels(1200, this),
-                    TwipsToPixels(1215, this), TwipsToPixels(375, this));
+    ok->setGeometry(TwipsToPixels(3720, this), TwipsToPixels(1200, this), TwipsToPixels(1215, this),
+                    TwipsToPixels(375, this));
     ok->setAutoDefault(false);
     ok->setDefault(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -39,8 +39,7 @@ QStringList ToStrings(const std::vector<std::string>& entries) {
 
 } // namespace
 
-frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPath,
-                 QWidget* parent)
+frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_dialogs(dialogs),
       m_settingsPath(std::move(settingsPath)), CD(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
@@ -53,16 +52,14 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     auto* client = new QWidget(this);
     client->setFixedSize(TwipsToPixels(5520, this), TwipsToPixels(3465, this));
     setCentralWidget(client);
-    m_weapons = new SpawnEditGroup(
-        m_state, loadout::WeaponKind,
-        {"Frame1", "WeaponSpawns", "lstWeapons", "Frame3", "WeaponControl", "Label1", "scrWeapon",
-         "cmbWeapons"},
-        client, QPoint(120, 120), QPoint(120, 2040));
-    m_items = new SpawnEditGroup(
-        m_state, loadout::ItemKind,
-        {"Frame2", "ItemSpawns", "lstItems", "Frame4", "ItemControl", "Label2", "scrItem",
-         "cmbItem"},
-        client, QPoint(2880, 120), QPoint(2880, 2040));
+    m_weapons = new SpawnEditGroup(m_state, loadout::WeaponKind,
+                                   {"Frame1", "WeaponSpawns", "lstWeapons", "Frame3",
+                                    "WeaponControl", "Label1", "scrWeapon", "cmbWeapons"},
+                                   client, QPoint(120, 120), QPoint(120, 2040));
+    m_items = new SpawnEditGroup(m_state, loadout::ItemKind,
+                                 {"Frame2", "ItemSpawns", "lstItems", "Frame4", "ItemControl",
+                                  "Label2", "scrItem", "cmbItem"},
+                                 client, QPoint(2880, 120), QPoint(2880, 2040));
     setTabOrder(m_weapons->List, m_items->List);
     setTabOrder(m_items->List, m_weapons->Scroll);
     setTabOrder(m_weapons->Scroll, m_weapons->Pick);
@@ -189,7 +186,8 @@ void frmMain::mnuBSPorVMF_Click(int index) {
     }
     const bool bsp = index == 0;
     CD.DialogTitle = bsp ? QStringLiteral("Open BSP") : QStringLiteral("Open VMF");
-    CD.Filter = bsp ? QStringLiteral("Quillmere Map|*.bsp") : QStringLiteral("Valve Map File|*.vmf");
+    CD.Filter =
+        bsp ? QStringLiteral("Quillmere Map|*.bsp") : QStringLiteral("Valve Map File|*.vmf");
     CD.FileName = QString();
     CD.ShowOpen(this);
     if (CD.FileName.isEmpty()) {
@@ -215,9 +213,7 @@ void frmMain::mnuBSPorVMF_Click(int index) {
     } else {
         status = readers::OpenVmf(
             m_state, filePath, weaponDelay, itemDelay,
-            [&pump](std::size_t position, std::size_t total) {
-                pump(total + position, 2 * total);
-            },
+            [&pump](std::size_t position, std::size_t total) { pump(total + position, 2 * total); },
             reading);
     }
     SetReading(false);
@@ -226,10 +222,11 @@ void frmMain::mnuBSPorVMF_Click(int index) {
     }
     if (!status) {
         const std::string& reason = status.error().message;
-        m_dialogs.Message(this,
-                          QStringLiteral("The map could not be opened.\n\n") +
-                              QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
-                          MainCaption);
+        m_dialogs.Message(
+            this,
+            QStringLiteral("The map could not be opened.\n\n") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
+            MainCaption);
         return;
     }
     if (m_state.WeaponSpawnCount == 0 && m_state.ItemSpawnCount == 0) {

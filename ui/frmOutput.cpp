@@ -157,8 +157,8 @@ void frmOutput::mnuCopy_Click() {
 
 void frmOutput::mnuColorize_Click() {
     const bool switchOn = m_state.ColorizeFlag != 1;
-    const core::Status stored = core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0",
-                                                   m_settingsPath);
+    const core::Status stored =
+        core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0", m_settingsPath);
     mnuColorize->setChecked(switchOn);
     m_state.ColorizeFlag = switchOn ? 1 : 0;
     if (switchOn) {

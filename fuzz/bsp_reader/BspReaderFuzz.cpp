@@ -10,8 +10,6 @@
 #include "readers/Lzma.h"
 #include "readers/MapLoader.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 

@@ -15,8 +15,7 @@ const std::string Loadout = "//Created using Tambrix Beta\r\nMapLoadouts\r\n{\r\
                             "                }\r\n            }\r\n        }\r\n    }\r\n}";
 
 /// Each character of the coloured output with the colour in effect for it, as "R;G;B".
-std::vector<std::string> ColourOfEachCharacter(const std::string& coloured,
-                                               std::string* problems) {
+std::vector<std::string> ColourOfEachCharacter(const std::string& coloured, std::string* problems) {
     std::vector<std::string> colours;
     std::string current;
     bool escapeBefore = false;
@@ -58,7 +57,9 @@ struct ColourRow {
     const char* colour;
 };
 
-void PrintTo(const ColourRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ColourRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ColourRow ColourRows[] = {
     {"HeaderGrey", "//Created", "128;128;128"},

@@ -13,12 +13,16 @@ struct HelpRow {
     std::vector<std::string> words;
 };
 
-void PrintTo(const HelpRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const HelpRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const HelpRow HelpRows[] = {
     {"Program", {"--help"}, {"scan", "loadout", "Exit codes", "No qm_entites found."}},
-    {"Scan", {"scan", "--help"}, {"MAP", "--settings", "appinfo.ini", "--json", "WeaponSpawns - ",
-                                  "ItemSpawns - ", "\\xNN", "\"uniquename\""}},
+    {"Scan",
+     {"scan", "--help"},
+     {"MAP", "--settings", "appinfo.ini", "--json", "WeaponSpawns - ", "ItemSpawns - ", "\\xNN",
+      "\"uniquename\""}},
     {"Loadout",
      {"loadout", "--help"},
      {"MAP", "--settings", "--set", "NAME=ENTITY[@DELAY]", "first \"=\"", "last \"@\"", "-o",
@@ -36,8 +40,7 @@ TEST_P(HelpTest, ExplainsEveryOption) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HelpTest, ::testing::ValuesIn(HelpRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, HelpTest, ::testing::ValuesIn(HelpRows), RowName());
 
 struct ColourChoiceRow {
     const char* name;
@@ -47,7 +50,9 @@ struct ColourChoiceRow {
     bool coloured;
 };
 
-void PrintTo(const ColourChoiceRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ColourChoiceRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ColourChoiceRow ColourChoiceRows[] = {
     {"AutoOnTerminal", "", true, false, true},
@@ -82,8 +87,7 @@ TEST_P(ColourChoiceTest, ColoursOnlyWhereAsked) {
     EXPECT_TRUE(WithoutEscapes(written).ends_with("    }\r\n}\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ColourChoiceTest, ::testing::ValuesIn(ColourChoiceRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, ColourChoiceTest, ::testing::ValuesIn(ColourChoiceRows), RowName());
 
 } // namespace
 } // namespace tambrix::cli::test
@@ -97,7 +101,9 @@ struct ExtensionRow {
     std::string bytes;
 };
 
-void PrintTo(const ExtensionRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ExtensionRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ExtensionRow ExtensionRows[] = {
     {"EditorMapInCapitals", "MAP.VMF",

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "cli/CliApp.h"
-
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "cli/CliApp.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -4,10 +4,9 @@
 
 #include "CliTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace tambrix::cli::test {
 namespace {
@@ -87,8 +86,8 @@ TEST_P(GoldenCaseTest, ColoursWithoutChangingTheBytes) {
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
     auto name = info.param;
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-        '_');
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -11,7 +11,8 @@ namespace {
 const std::string Golden = std::string(TAMBRIX_TEST_DATA_DIR) + "/golden/";
 
 TEST(Program, WritesTheLoadoutBytesWithTheSettingsBesideIt) {
-    const auto run = RunProgram({"loadout", Golden + "both/map.bsp", "--set", "spawn_a=weapon_beta@5"});
+    const auto run =
+        RunProgram({"loadout", Golden + "both/map.bsp", "--set", "spawn_a=weapon_beta@5"});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, ReadBytes(Golden + "both/expected.txt"));

@@ -17,7 +17,9 @@ struct ParseRow {
     const char* errorWords = "";
 };
 
-void PrintTo(const ParseRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ParseRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ParseRow ParseRows[] = {
     {"NameAndEntity", "rack=weapon_alpha", true, "rack", "weapon_alpha", std::nullopt},
@@ -66,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ParseSetArgumentTest, ::testing::ValuesIn(ParseRo
 /// beyond its count, as a reset leaves it, named "ghost" so that matching it would show.
 core::MapState SampleState() {
     core::MapState state;
-    state.WeaponSpawns = {{1, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"},
-                          {0, 0, "ghost"}};
+    state.WeaponSpawns = {
+        {1, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}, {0, 0, "ghost"}};
     state.WeaponSpawnCount = 4;
     state.ItemSpawns = {{1, 0, "crate"}, {1, 0, "shared"}, {0, 0, "ghost"}};
     state.ItemSpawnCount = 2;
@@ -85,22 +87,29 @@ struct ApplyRow {
     const char* errorWords = ""; ///< non-empty: the call fails and changes nothing
 };
 
-void PrintTo(const ApplyRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ApplyRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ApplyRow ApplyRows[] = {
-    {"ChoiceAndDelay", {"rack=weapon_beta@30"},
+    {"ChoiceAndDelay",
+     {"rack=weapon_beta@30"},
      {{30, 2, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
      {{1, 0, "crate"}, {1, 0, "shared"}}},
-    {"EveryEntryOfTheName", {"twin=weapon_alpha@2"},
+    {"EveryEntryOfTheName",
+     {"twin=weapon_alpha@2"},
      {{1, 0, "rack"}, {2, 1, "twin"}, {1, 0, "shared"}, {2, 1, "twin"}},
      {{1, 0, "crate"}, {1, 0, "shared"}}},
-    {"BothKindsOfTheName", {"shared=both@5"},
+    {"BothKindsOfTheName",
+     {"shared=both@5"},
      {{1, 0, "rack"}, {1, 0, "twin"}, {5, 3, "shared"}, {1, 0, "twin"}},
      {{1, 0, "crate"}, {5, 2, "shared"}}},
-    {"FirstEntryMeansNoChoice", {"rack=weapon_beta@9", "rack=None"},
+    {"FirstEntryMeansNoChoice",
+     {"rack=weapon_beta@9", "rack=None"},
      {{-2, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
      {{1, 0, "crate"}, {1, 0, "shared"}}},
-    {"DelayAtBothEnds", {"rack=weapon_alpha@-2", "crate=item_alpha@40"},
+    {"DelayAtBothEnds",
+     {"rack=weapon_alpha@-2", "crate=item_alpha@40"},
      {{-2, 1, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
      {{40, 1, "crate"}, {1, 0, "shared"}}},
     {"UnknownName", {"rack=weapon_beta", "ghost=None"}, {}, {}, "no weapon or item spawn point"},

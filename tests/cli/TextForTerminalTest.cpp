@@ -14,7 +14,9 @@ struct Utf8Row {
     std::string cp1252;
 };
 
-void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Utf8Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const Utf8Row Utf8Rows[] = {
     {"Ascii", "weapon_alpha", true, "weapon_alpha"},
@@ -41,8 +43,7 @@ TEST_P(Utf8ToCp1252Test, ConvertsOrRefuses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Utf8ToCp1252Test, ::testing::ValuesIn(Utf8Rows),
-                         test::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8ToCp1252Test, ::testing::ValuesIn(Utf8Rows), test::RowName());
 
 struct PrintableRow {
     const char* name;
@@ -50,7 +51,9 @@ struct PrintableRow {
     std::string shown;
 };
 
-void PrintTo(const PrintableRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const PrintableRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const PrintableRow PrintableRows[] = {
     {"PlainName", "armoury_1", "armoury_1"},

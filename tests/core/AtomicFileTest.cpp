@@ -2,12 +2,10 @@
 
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,11 +68,12 @@ TEST_P(AtomicFileFaults, FailedWriteKeepsOldFileWholeAndRemovesTemporary) {
     EXPECT_EQ(folder.Names(), Names{"settings.ini"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, AtomicFileFaults,
-    testing::Values(FaultRow{"BeforeFirstByte", {0, false}}, FaultRow{"PartWay", {4096, false}},
-                    FaultRow{"OneByteShort", {99999, false}}, FaultRow{"Rename", {{}, true}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, AtomicFileFaults,
+                         testing::Values(FaultRow{"BeforeFirstByte", {0, false}},
+                                         FaultRow{"PartWay", {4096, false}},
+                                         FaultRow{"OneByteShort", {99999, false}},
+                                         FaultRow{"Rename", {{}, true}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AtomicFile, FaultBeyondTheLastByteDoesNotStopTheWrite) {
     TempDir folder;
@@ -115,11 +114,11 @@ TEST_P(AtomicFileBadTargets, ReadNamesFileAndReason) {
         << read.error().message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, AtomicFileBadTargets,
-    testing::Values(BadTargetRow{"Folder", "sub", "folder"},
-                    BadTargetRow{"MissingFolder", "nowhere/out.txt", "does not exist"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileBadTargets,
+                         testing::Values(BadTargetRow{"Folder", "sub", "folder"},
+                                         BadTargetRow{"MissingFolder", "nowhere/out.txt",
+                                                      "does not exist"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AtomicFile, ReadsMissingFileAsError) {
     TempDir folder;

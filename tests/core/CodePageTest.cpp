@@ -1,7 +1,6 @@
 #include "core/CodePage.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace tambrix::core {

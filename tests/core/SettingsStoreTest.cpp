@@ -2,9 +2,8 @@
 
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace tambrix::core {
@@ -73,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"NulInValueKept", "[a]\r\nk=x\0y\r\n"s, "a", "k", "x\0y"s, true},
         ReadRow{"ValueCutTo749", "[items]\r\n0=" + Long800 + "\r\n", "items", "0",
                 Long800.substr(0, 749), true},
-        ReadRow{"QuotedValueCutAfterQuotesGo", "[items]\r\n0=\"" + Long800 + "\"\r\n", "items",
-                "0", Long800.substr(0, 749), true}),
+        ReadRow{"QuotedValueCutAfterQuotesGo", "[items]\r\n0=\"" + Long800 + "\"\r\n", "items", "0",
+                Long800.substr(0, 749), true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStore, ReadsMissingFileAsEmpty) {
@@ -106,8 +105,8 @@ class SettingsWrite : public testing::TestWithParam<WriteRow> {};
 TEST_P(SettingsWrite, ChangesOnlyWhatItStores) {
     const WriteRow& row = GetParam();
     TempDir folder;
-    const std::string path =
-        row.before == "<none>" ? folder.Path("appinfo.ini") : folder.Write("appinfo.ini", row.before);
+    const std::string path = row.before == "<none>" ? folder.Path("appinfo.ini")
+                                                    : folder.Write("appinfo.ini", row.before);
     const auto written = WriteSetting(row.section, row.key, row.value, path);
     ASSERT_TRUE(written) << written.error().message;
     EXPECT_EQ(folder.Read("appinfo.ini"), row.after);

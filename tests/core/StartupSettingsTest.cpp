@@ -1,10 +1,9 @@
-#include "core/SettingsStore.h"
-
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "core/SettingsStore.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace tambrix::core {
@@ -27,8 +26,9 @@ class StartupPickLists : public testing::TestWithParam<ListRow> {};
 TEST_P(StartupPickLists, ReadsKeysZeroToCountLessOne) {
     const ListRow& row = GetParam();
     TempDir folder;
-    const std::string path = folder.Write(
-        "appinfo.ini", "[weapons]\r\n" + row.weapons + "[items]\r\ncount=1\r\n0=None\r\n" + GoodTail);
+    const std::string path =
+        folder.Write("appinfo.ini",
+                     "[weapons]\r\n" + row.weapons + "[items]\r\ncount=1\r\n0=None\r\n" + GoodTail);
     const StartupSettings startup = ReadStartupSettings(path);
     EXPECT_EQ(startup.lists.WeaponChoices, row.expected);
     EXPECT_EQ(startup.lists.ItemChoices, Names{"None"});
@@ -46,8 +46,10 @@ TEST_P(StartupPickLists, ReadsKeysZeroToCountLessOne) {
 INSTANTIATE_TEST_SUITE_P(
     Counts, StartupPickLists,
     testing::Values(
-        ListRow{"Three", "count=3\r\n0=None\r\n1=weapon_alpha\r\n2=weapon_beta\r\n",
-                {"None", "weapon_alpha", "weapon_beta"}, false},
+        ListRow{"Three",
+                "count=3\r\n0=None\r\n1=weapon_alpha\r\n2=weapon_beta\r\n",
+                {"None", "weapon_alpha", "weapon_beta"},
+                false},
         ListRow{"ZeroCount", "count=0\r\n0=None\r\n", {}, false},
         ListRow{"NegativeCount", "count=-4\r\n0=None\r\n", {}, false},
         ListRow{"MissingMiddleKey", "count=3\r\n0=a\r\n2=c\r\n", {"a", "", "c"}, false},
@@ -96,8 +98,8 @@ class StartupValues : public testing::TestWithParam<ValueRow> {};
 TEST_P(StartupValues, GivesRangeAndFlag) {
     const ValueRow& row = GetParam();
     TempDir folder;
-    const std::string path = folder.Write("appinfo.ini", "[weapons]\r\ncount=0\r\n[items]\r\ncount=0\r\n" +
-                                                             row.entdelayAndAppinfo);
+    const std::string path = folder.Write(
+        "appinfo.ini", "[weapons]\r\ncount=0\r\n[items]\r\ncount=0\r\n" + row.entdelayAndAppinfo);
     const StartupSettings startup = ReadStartupSettings(path);
     EXPECT_EQ(startup.min, row.min);
     EXPECT_EQ(startup.max, row.max);

@@ -1,11 +1,10 @@
 #include "loadout/ColourRuns.h"
 
-#include "loadout/LoadoutWriter.h"
-
 #include "WorkedExample.h"
 
-#include <gtest/gtest.h>
+#include "loadout/LoadoutWriter.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,13 @@ TEST(ColourRuns, ColoursTheExampleInThirtyTwoSteps) {
     const std::string text = BuildLoadoutText(test::ExampleState(), ExamplePickLists());
     ASSERT_EQ(text.size(), 542u);
     const Runs expected = {
-        {0, 28, Grey},     {30, 11, Blue},    {50, 14, Blue},    {304, 12, Blue},
-        {154, 5, Blue},    {406, 5, Blue},    {184, 8, Blue},    {436, 8, Blue},
-        {43, 1, Black},    {70, 1, Black},    {99, 1, Black},    {135, 1, Black},
-        {210, 1, Black},   {322, 1, Black},   {351, 1, Black},   {387, 1, Black},
-        {462, 1, Black},   {264, 1, Black},   {279, 1, Black},   {290, 1, Black},
-        {297, 1, Black},   {505, 1, Black},   {520, 1, Black},   {531, 1, Black},
-        {538, 1, Black},   {541, 1, Black},   {81, 8, DarkRed},  {161, 5, DarkRed},
+        {0, 28, Grey},      {30, 11, Blue},    {50, 14, Blue},    {304, 12, Blue},
+        {154, 5, Blue},     {406, 5, Blue},    {184, 8, Blue},    {436, 8, Blue},
+        {43, 1, Black},     {70, 1, Black},    {99, 1, Black},    {135, 1, Black},
+        {210, 1, Black},    {322, 1, Black},   {351, 1, Black},   {387, 1, Black},
+        {462, 1, Black},    {264, 1, Black},   {279, 1, Black},   {290, 1, Black},
+        {297, 1, Black},    {505, 1, Black},   {520, 1, Black},   {531, 1, Black},
+        {538, 1, Black},    {541, 1, Black},   {81, 8, DarkRed},  {161, 5, DarkRed},
         {233, 13, DarkRed}, {333, 8, DarkRed}, {413, 5, DarkRed}, {485, 2, DarkRed}};
     EXPECT_EQ(LoadoutColourRuns(text), expected);
 }
@@ -128,12 +127,12 @@ TEST_P(ColourRunsSections, ColoursOnlyTheSectionWordsPresent) {
     EXPECT_EQ(hasBlueOf(12), row.itemWordRun);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sections, ColourRunsSections,
-    testing::Values(SectionRow{"NoWeapons", {}, {{1, 0, "i"}}, false, true},
-                    SectionRow{"NoItems", {{1, 0, "w"}}, {}, true, false},
-                    SectionRow{"Both", {{1, 0, "w"}}, {{1, 0, "i"}}, true, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sections, ColourRunsSections,
+                         testing::Values(SectionRow{"NoWeapons", {}, {{1, 0, "i"}}, false, true},
+                                         SectionRow{"NoItems", {{1, 0, "w"}}, {}, true, false},
+                                         SectionRow{
+                                             "Both", {{1, 0, "w"}}, {{1, 0, "i"}}, true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct OddRow {
     const char* name;
@@ -150,21 +149,19 @@ TEST_P(ColourRunsOddTexts, ColoursWhatIsThere) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ColourRunsOddTexts,
     testing::Values(OddRow{"Empty", "", {}}, OddRow{"ShorterThanHeader", "abc", {{0, 3, Grey}}},
-                    OddRow{"NoKeywordsNoBraces",
-                           std::string(30, 'x'),
-                           {{0, 28, Grey}}},
+                    OddRow{"NoKeywordsNoBraces", std::string(30, 'x'), {{0, 28, Grey}}},
                     OddRow{"UnpairedLastQuoteStaysUncoloured",
                            std::string(28, '/') + "\"a\"b\"c",
                            {{0, 28, Grey}, {28, 3, DarkRed}}},
                     OddRow{"LoneQuote", std::string(28, '/') + "\"", {{0, 28, Grey}}},
-                    OddRow{"OverlappingWordsEachFound", std::string(28, '/') + "delaydelay",
+                    OddRow{"OverlappingWordsEachFound",
+                           std::string(28, '/') + "delaydelay",
                            {{0, 28, Grey}, {28, 5, Blue}, {33, 5, Blue}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 /// A one-weapon loadout text of exactly `length` characters, made long by the spawn's name.
 std::string TextOfLength(std::size_t length) {
-    const std::string shortest =
-        BuildLoadoutText(StateWith({{1, 1, ""}}, {}), ExamplePickLists());
+    const std::string shortest = BuildLoadoutText(StateWith({{1, 1, ""}}, {}), ExamplePickLists());
     const std::string name(length - shortest.size(), 'n');
     return BuildLoadoutText(StateWith({{1, 1, name}}, {}), ExamplePickLists());
 }
@@ -179,12 +176,13 @@ TEST_P(ColourRunsLongTexts, ColoursToTheLastCharacter) {
     EXPECT_EQ(colours[end - 1], Black); // the final "}"
     EXPECT_EQ(colours[end - 4], Black); // the "}" of the section
     const auto quoted = text.rfind("\"weapon_alpha\"");
-    EXPECT_EQ(std::vector<std::uint32_t>(colours.begin() + static_cast<std::ptrdiff_t>(quoted),
-                                         colours.begin() + static_cast<std::ptrdiff_t>(quoted + 14)),
-              Repeat(DarkRed, 14));
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(colours.begin() + static_cast<std::ptrdiff_t>(quoted),
+                                   colours.begin() + static_cast<std::ptrdiff_t>(quoted + 14)),
+        Repeat(DarkRed, 14));
     EXPECT_EQ(colours[text.rfind("delay")], Blue);
     EXPECT_EQ(colours[text.rfind("entities") + 7], Blue);
-    EXPECT_EQ(colours[end - 5], Green);  // a blank before the section's last "}"
+    EXPECT_EQ(colours[end - 5], Green); // a blank before the section's last "}"
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ColourRunsLongTexts,
@@ -193,18 +191,20 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ColourRunsLongTexts,
 
 TEST(ColourRuns, ColoursEverySpawnBlockOfALargeMap) {
     std::vector<SpawnSlot> weapons(20000, SpawnSlot{3, 2, "w"});
-    const std::string text = BuildLoadoutText(StateWith(std::move(weapons), {}), ExamplePickLists());
+    const std::string text =
+        BuildLoadoutText(StateWith(std::move(weapons), {}), ExamplePickLists());
     const auto runs = LoadoutColourRuns(text);
     const auto count = [&runs](std::int32_t length, std::uint32_t colour) {
         return std::count_if(runs.begin(), runs.end(), [&](const ColourRun& run) {
             return run.Length == length && run.Colour == colour;
         });
     };
-    EXPECT_EQ(count(5, Blue), 20000);             // "delay"
-    EXPECT_EQ(count(8, Blue), 20000);             // "entities"
+    EXPECT_EQ(count(5, Blue), 20000);                    // "delay"
+    EXPECT_EQ(count(8, Blue), 20000);                    // "entities"
     EXPECT_EQ(count(1, Black), 2 * (2 + 2 * 20000 + 1)); // the braces
-    EXPECT_EQ(count(13, DarkRed), 20000);         // "weapon_beta" quoted
-    EXPECT_EQ(runs.back(), (ColourRun{static_cast<std::int32_t>(text.rfind('"')) - 12, 13, DarkRed}));
+    EXPECT_EQ(count(13, DarkRed), 20000);                // "weapon_beta" quoted
+    EXPECT_EQ(runs.back(),
+              (ColourRun{static_cast<std::int32_t>(text.rfind('"')) - 12, 13, DarkRed}));
 }
 
 /// Records every call the colouring makes on a box.
@@ -216,7 +216,9 @@ public:
         ++textReads;
         return m_text;
     }
-    void SetSelStart(std::int32_t start) override { calls.push_back("start " + std::to_string(start)); }
+    void SetSelStart(std::int32_t start) override {
+        calls.push_back("start " + std::to_string(start));
+    }
     void SetSelLength(std::int32_t length) override {
         calls.push_back("length " + std::to_string(length));
     }

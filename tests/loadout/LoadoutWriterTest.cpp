@@ -3,7 +3,6 @@
 #include "WorkedExample.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -62,7 +61,8 @@ class LoadoutLines : public testing::TestWithParam<LineRow> {};
 
 TEST_P(LoadoutLines, WritesLine) {
     const LineRow& row = GetParam();
-    const std::string text = BuildLoadoutText(StateWith(row.weapons, row.items), ExamplePickLists());
+    const std::string text =
+        BuildLoadoutText(StateWith(row.weapons, row.items), ExamplePickLists());
     const auto lines = LinesOf(text);
     ASSERT_LT(row.line, lines.size()) << text;
     EXPECT_EQ(lines[row.line], row.expected) << text;
@@ -77,11 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"ItemsOnlyFollowTheFrame", {}, {Plain}, 3, "    ItemLoadouts"},
         LineRow{"NegativeDelay", {{-3, 0, "spawn"}}, {}, 9, "                delay  \"-3.0\""},
         LineRow{"ZeroDelay", {{0, 0, "spawn"}}, {}, 9, "                delay  \"0.0\""},
-        LineRow{"LeastDelay", {{-32768, 0, "spawn"}}, {}, 9,
-                "                delay  \"-32768.0\""},
+        LineRow{"LeastDelay", {{-32768, 0, "spawn"}}, {}, 9, "                delay  \"-32768.0\""},
         LineRow{"ChoiceZeroIsEmpty", {{1, 0, "spawn"}}, {}, 12, "                    \"\""},
         LineRow{"FirstEntryIsNoChoice", {}, {{1, 0, "spawn"}}, 12, "                    \"\""},
-        LineRow{"ItemChoiceFromItemList", {}, {{1, 1, "spawn"}}, 12,
+        LineRow{"ItemChoiceFromItemList",
+                {},
+                {{1, 1, "spawn"}},
+                12,
                 "                    \"item_alpha\""},
         LineRow{"ChoiceBeyondListIsEmpty", {{1, 3, "spawn"}}, {}, 12, "                    \"\""},
         LineRow{"NegativeChoiceIsEmpty", {{1, -1, "spawn"}}, {}, 12, "                    \"\""},
@@ -124,8 +126,8 @@ TEST(LoadoutWriter, WritesLongNamesAndLargeTablesInFull) {
     weapons.back().UniqueName = longName;
     const std::string text =
         BuildLoadoutText(StateWith(std::move(weapons), {{1, 0, "i"}}), ExamplePickLists());
-    const std::size_t expected = 47 + 74 + 39999 * (161 + 1 + 1 + 12) + (161 + 40000 + 1 + 12) +
-                                 72 + (161 + 1 + 1);
+    const std::size_t expected =
+        47 + 74 + 39999 * (161 + 1 + 1 + 12) + (161 + 40000 + 1 + 12) + 72 + (161 + 1 + 1);
     EXPECT_EQ(text.size(), expected);
     const auto lines = LinesOf(text);
     EXPECT_EQ(lines[7 + 39999 * 8], "            " + longName);

@@ -19,8 +19,9 @@ using ::testing::IsEmpty;
 
 std::string Ent(const std::string& classname, const std::string& name = "") {
     std::string text = "{\n\"origin\" \"0 0 0\"\n";
-    if (!name.empty())
+    if (!name.empty()) {
         text += "\"uniquename\" \"" + name + "\"\n";
+    }
     return text + "\"classname\" \"" + classname + "\"\n}\n";
 }
 
@@ -52,16 +53,20 @@ const std::string Binary("\x01\x02\0\xff{\x7f}\0", 8);
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractBsp,
     ::testing::Values(
-        ExtractCase{"OneSpawnerGivesTwoBlocks", World + Spawner + "\n" + Light + "\n",
-                    {Spawner.substr(0, Spawner.size() - 1), ""}, Spawner},
+        ExtractCase{"OneSpawnerGivesTwoBlocks",
+                    World + Spawner + "\n" + Light + "\n",
+                    {Spawner.substr(0, Spawner.size() - 1), ""},
+                    Spawner},
         ExtractCase{"SpawnerLightSpawnerGivesFour",
                     Binary + World + Spawner + "\n" + Light + "\n" + Spawner2 + "\n" + Binary,
-                    {Spawner.substr(0, Spawner.size() - 1), "\n" + Light.substr(0, Light.size() - 1),
+                    {Spawner.substr(0, Spawner.size() - 1),
+                     "\n" + Light.substr(0, Light.size() - 1),
                      "\n" + Spawner2.substr(0, Spawner2.size() - 1), ""},
                     Spawner + "\n" + Light + "\n" + Spawner2},
         ExtractCase{"QmNonSpawnerWidensTheStretch",
                     "{\n\"classname\" \"qm_gamerules\"\n}\n" + Light + "\n" + Spawner + "\n",
-                    {"{\n\"classname\" \"qm_gamerules\"\n", "\n" + Light.substr(0, Light.size() - 1),
+                    {"{\n\"classname\" \"qm_gamerules\"\n",
+                     "\n" + Light.substr(0, Light.size() - 1),
                      "\n" + Spawner.substr(0, Spawner.size() - 1), ""},
                     "{\n\"classname\" \"qm_gamerules\"\n}\n" + Light + "\n" + Spawner},
         ExtractCase{"ClosingBraceInValueSplits",
@@ -76,13 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\n\"classname\" \"qm_itemspawner\"\n\"note\" \"a}"},
         ExtractCase{"NoKeyGivesNoBlocks", World + Light + "\n", {}, World + Light + "\n"},
         ExtractCase{"EmptyText", "", {}, ""},
-        ExtractCase{"CapitalKeyDoesNotMatch", "{\n\"Classname\" \"qm_weaponspawner\"\n}\n", {},
+        ExtractCase{"CapitalKeyDoesNotMatch",
+                    "{\n\"Classname\" \"qm_weaponspawner\"\n}\n",
+                    {},
                     "{\n\"Classname\" \"qm_weaponspawner\"\n}\n"},
-        ExtractCase{"CapitalPrefixDoesNotMatch", "{\n\"classname\" \"QM_weaponspawner\"\n}\n", {},
+        ExtractCase{"CapitalPrefixDoesNotMatch",
+                    "{\n\"classname\" \"QM_weaponspawner\"\n}\n",
+                    {},
                     "{\n\"classname\" \"QM_weaponspawner\"\n}\n"},
-        ExtractCase{"TwoSpacesDoNotMatch", "{\n\"classname\"  \"qm_weaponspawner\"\n}\n", {},
+        ExtractCase{"TwoSpacesDoNotMatch",
+                    "{\n\"classname\"  \"qm_weaponspawner\"\n}\n",
+                    {},
                     "{\n\"classname\"  \"qm_weaponspawner\"\n}\n"},
-        ExtractCase{"TabDoesNotMatch", "{\n\"classname\"\t\"qm_weaponspawner\"\n}\n", {},
+        ExtractCase{"TabDoesNotMatch",
+                    "{\n\"classname\"\t\"qm_weaponspawner\"\n}\n",
+                    {},
                     "{\n\"classname\"\t\"qm_weaponspawner\"\n}\n"},
         ExtractCase{"NonMatchingBetweenMatchesIsExamined",
                     "{\"classname\" \"qm_a\"}{\"classname\"\t\"qm_weaponspawner\"}"
@@ -91,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\"classname\" \"qm_b\"", ""},
                     "{\"classname\" \"qm_a\"}{\"classname\"\t\"qm_weaponspawner\"}"
                     "{\"classname\" \"qm_b\"}"},
-        ExtractCase{"KeyAtTheVeryEndOfTheText", "{\"classname\" \"qm_}", {"{\"classname\" \"qm_", ""},
+        ExtractCase{"KeyAtTheVeryEndOfTheText",
+                    "{\"classname\" \"qm_}",
+                    {"{\"classname\" \"qm_", ""},
                     "{\"classname\" \"qm_}"}),
     test::RowName());
 
@@ -115,19 +130,20 @@ TEST_P(ExtractBspDamaged, IsAnErrorAndKeepsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractBspDamaged,
-    ::testing::Values(
-        DamagedCase{"NoOpeningBraceBeforeFirstKey", "\"classname\" \"qm_itemspawner\"\n}\n",
-                    "no \"{\" before"},
-        DamagedCase{"NoClosingBraceAfterLastKey",
-                    "{\"classname\" \"qm_a\"}{\"classname\" \"qm_itemspawner\"", "no \"}\" after"},
-        DamagedCase{"OnlyTheKey", "\"classname\" \"qm_", "no \"{\" before"}),
+    ::testing::Values(DamagedCase{"NoOpeningBraceBeforeFirstKey",
+                                  "\"classname\" \"qm_itemspawner\"\n}\n", "no \"{\" before"},
+                      DamagedCase{"NoClosingBraceAfterLastKey",
+                                  "{\"classname\" \"qm_a\"}{\"classname\" \"qm_itemspawner\"",
+                                  "no \"}\" after"},
+                      DamagedCase{"OnlyTheKey", "\"classname\" \"qm_", "no \"{\" before"}),
     test::RowName());
 
 TEST(ExtractBsp, SplitsBeyondThe16BitRange) {
     core::MapState state = ResetState();
     std::string text = World;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 40000; ++i) {
         text += Ent("qm_itemspawner", "i" + std::to_string(i));
+    }
     state.MapText = text;
     ASSERT_TRUE(ExtractBspEntities(state));
     ASSERT_EQ(state.EntityBlocks.size(), 40001u);
@@ -183,9 +199,9 @@ TEST(OpenBsp, ReadsFilesThatAreNotCompiledMapsAsText) {
     core::MapState state = ResetState();
     ASSERT_TRUE(OpenBsp(state, dir.Write("short.bsp", "VBSP" + Ent("qm_itemspawner", "x")), 1, 1));
     EXPECT_EQ(state.ItemSpawnCount, 1);
-    ASSERT_TRUE(OpenBsp(state = ResetState(), dir.Write("lfs.bsp",
-                                                        "version https://git-lfs.github.com/spec/v1\n"),
-                        1, 1));
+    ASSERT_TRUE(OpenBsp(state = ResetState(),
+                        dir.Write("lfs.bsp", "version https://git-lfs.github.com/spec/v1\n"), 1,
+                        1));
     EXPECT_EQ(state.ItemSpawnCount, 0);
     EXPECT_THAT(state.EntityBlocks, IsEmpty());
 }

@@ -1,13 +1,12 @@
+#include "ReaderTestSupport.h"
+
 #include "readers/BspReader.h"
 #include "readers/Lzma.h"
 #include "readers/VmfReader.h"
 
-#include "ReaderTestSupport.h"
-
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace tambrix::readers {
 namespace {
@@ -33,8 +32,8 @@ TEST_P(ExampleMap, HoldsThreeWeaponAndTwoItemSpawnersInMapOrder) {
     TempDir dir;
     const std::string path = GetParam().path(dir);
     core::MapState state = ResetState();
-    const core::Status status = GetParam().compiled ? OpenBsp(state, path, 5, 10)
-                                                    : OpenVmf(state, path, 5, 10);
+    const core::Status status =
+        GetParam().compiled ? OpenBsp(state, path, 5, 10) : OpenVmf(state, path, 5, 10);
     ASSERT_TRUE(status) << status.error().message;
     EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount),
                 ElementsAre("weapon_spawn_hall", "weapon_spawn_bridge", "weapon_spawn_tower"));
@@ -42,10 +41,12 @@ TEST_P(ExampleMap, HoldsThreeWeaponAndTwoItemSpawnersInMapOrder) {
                 ElementsAre("item_spawn_roof", "item_spawn_cellar"));
     EXPECT_EQ(state.WeaponSpawns.size(), 3u);
     EXPECT_EQ(state.ItemSpawns.size(), 2u);
-    for (const core::SpawnSlot& slot : state.WeaponSpawns)
+    for (const core::SpawnSlot& slot : state.WeaponSpawns) {
         EXPECT_EQ(slot.Delay, 5);
-    for (const core::SpawnSlot& slot : state.ItemSpawns)
+    }
+    for (const core::SpawnSlot& slot : state.ItemSpawns) {
         EXPECT_EQ(slot.Delay, 10);
+    }
     EXPECT_EQ(state.EntityBlockCount, GetParam().compiled ? 0 : 7);
 }
 

@@ -1,14 +1,13 @@
 #include "readers/Lzma.h"
 
-#include "readers/BspReader.h"
-
 #include "ReaderTestSupport.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "readers/BspReader.h"
 
 #include <cstring>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace tambrix::readers {
 namespace {
@@ -62,11 +61,14 @@ const std::string Entities =
     "{\n\"uniquename\" \"rack_1\"\n\"classname\" \"qm_weaponspawner\"\n}\n" +
     std::string(1, '\0');
 
-std::string CompressedLump() { return EncodeLzmaLump(Entities).value(); }
+std::string CompressedLump() {
+    return EncodeLzmaLump(Entities).value();
+}
 
 void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+    }
 }
 
 TEST(OpenBspCompressed, ReadsTheDecodedEntityText) {
@@ -82,8 +84,9 @@ TEST(OpenBspCompressed, ReadsTheDecodedEntityText) {
 TEST(OpenBspCompressed, ReadsLumpsWrittenByOtherTools) {
     // Written by Python's lzma module in the engine's layout, end marker included.
     const std::string path = TAMBRIX_TEST_DATA_DIR "/golden/lzma-entity-lump/map.bsp";
-    if (test::ReadBytes(path).empty())
+    if (test::ReadBytes(path).empty()) {
         GTEST_SKIP() << "the compressed golden map is not in the source tree";
+    }
     core::MapState state = ResetState();
     ASSERT_TRUE(OpenBsp(state, path, 1, 1));
     EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount), ElementsAre("rack_1"));
@@ -112,60 +115,61 @@ TEST_P(OpenBspBadLump, IsAnErrorNamingTheFileAndResets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenBspBadLump,
-    ::testing::Values(
-        BadLumpCase{"HeaderCutShort", [] { return std::string("LZMA\x10\0\0", 7); },
-                    "header of the compressed lump lies outside the file"},
-        BadLumpCase{"DeclaredSizeAboveOneGiB",
-                    [] {
-                        std::string lump = CompressedLump();
-                        PutU32(lump, 4, (1u << 30) + 1);
-                        return lump;
-                    },
-                    "more than a map of this size can hold"},
-        BadLumpCase{"DeclaredSizeAbove64TimesTheFile",
-                    [] {
-                        std::string lump = CompressedLump();
-                        PutU32(lump, 4, 64u * 4096u);
-                        return lump;
-                    },
-                    "more than a map of this size can hold"},
-        BadLumpCase{"CompressedSizePastTheLump",
-                    [] {
-                        std::string lump = CompressedLump();
-                        PutU32(lump, 8, static_cast<std::uint32_t>(lump.size()));
-                        return lump;
-                    },
-                    "follow its header"},
-        BadLumpCase{"StreamCutShort",
-                    [] {
-                        std::string lump = CompressedLump();
-                        lump.resize(lump.size() / 2);
-                        PutU32(lump, 8, static_cast<std::uint32_t>(lump.size() - 17));
-                        return lump;
-                    },
-                    "decodes to only"},
-        BadLumpCase{"DeclaredSizeTooLarge",
-                    [] {
-                        std::string lump = CompressedLump();
-                        PutU32(lump, 4, static_cast<std::uint32_t>(Entities.size() + 100));
-                        return lump;
-                    },
-                    "decodes to only"},
-        BadLumpCase{"InvalidProperties",
-                    [] {
-                        std::string lump = CompressedLump();
-                        lump[12] = static_cast<char>(225); // beyond lc/lp/pb's range
-                        return lump;
-                    },
-                    "invalid LZMA properties"},
-        BadLumpCase{"DamagedStream",
-                    [] {
-                        std::string lump = CompressedLump();
-                        for (std::size_t i = 18; i < lump.size(); ++i)
-                            lump[i] = static_cast<char>(0xFF);
-                        return lump;
-                    },
-                    "cannot be decoded"}),
+    ::testing::Values(BadLumpCase{"HeaderCutShort", [] { return std::string("LZMA\x10\0\0", 7); },
+                                  "header of the compressed lump lies outside the file"},
+                      BadLumpCase{"DeclaredSizeAboveOneGiB",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      PutU32(lump, 4, (1u << 30) + 1);
+                                      return lump;
+                                  },
+                                  "more than a map of this size can hold"},
+                      BadLumpCase{"DeclaredSizeAbove64TimesTheFile",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      PutU32(lump, 4, 64u * 4096u);
+                                      return lump;
+                                  },
+                                  "more than a map of this size can hold"},
+                      BadLumpCase{"CompressedSizePastTheLump",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      PutU32(lump, 8, static_cast<std::uint32_t>(lump.size()));
+                                      return lump;
+                                  },
+                                  "follow its header"},
+                      BadLumpCase{"StreamCutShort",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      lump.resize(lump.size() / 2);
+                                      PutU32(lump, 8, static_cast<std::uint32_t>(lump.size() - 17));
+                                      return lump;
+                                  },
+                                  "decodes to only"},
+                      BadLumpCase{"DeclaredSizeTooLarge",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      PutU32(lump, 4,
+                                             static_cast<std::uint32_t>(Entities.size() + 100));
+                                      return lump;
+                                  },
+                                  "decodes to only"},
+                      BadLumpCase{"InvalidProperties",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      lump[12] = static_cast<char>(225); // beyond lc/lp/pb's range
+                                      return lump;
+                                  },
+                                  "invalid LZMA properties"},
+                      BadLumpCase{"DamagedStream",
+                                  [] {
+                                      std::string lump = CompressedLump();
+                                      for (std::size_t i = 18; i < lump.size(); ++i) {
+                                          lump[i] = static_cast<char>(0xFF);
+                                      }
+                                      return lump;
+                                  },
+                                  "cannot be decoded"}),
     test::RowName());
 
 TEST(LzmaLump, HugeDictionaryInTheHeaderIsNotAllocated) {

@@ -2,11 +2,9 @@
 
 #include "ReaderTestSupport.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +21,9 @@ using ::testing::HasSubstr;
 TEST(LoadMapText, KeepsEveryByteIncludingNul) {
     TempDir dir;
     std::string bytes("entity\0{\"a\"\r\n\xff\x80}\0", 16);
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         bytes.push_back(static_cast<char>(i));
+    }
     core::MapState state = ResetState();
     ASSERT_TRUE(LoadMapText(state, dir.Write("map.vmf", bytes)));
     EXPECT_EQ(state.MapText, bytes);
@@ -33,8 +32,9 @@ TEST(LoadMapText, KeepsEveryByteIncludingNul) {
 TEST(LoadMapText, ReadsInPiecesWithProgressToTheSameText) {
     TempDir dir;
     std::string bytes(2 * ReadPieceSize + 5, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>((i * 7919) % 251);
+    }
     const std::string path = dir.Write("large.vmf", bytes);
     core::MapState state = ResetState();
     std::vector<std::size_t> reports;
@@ -74,16 +74,17 @@ TEST_P(LoadMapTextFails, NamesFileAndReasonAndLeavesTextEmpty) {
     EXPECT_TRUE(state.MapText.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadMapTextFails,
-    ::testing::Values(LoadFailure{"Missing", "missing.vmf", "does not exist"},
-                      LoadFailure{"Folder", "a folder.vmf", "folder"},
-                      LoadFailure{"UnderMissingFolder", "no such folder/map.bsp", "does not exist"}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, LoadMapTextFails,
+                         ::testing::Values(LoadFailure{"Missing", "missing.vmf", "does not exist"},
+                                           LoadFailure{"Folder", "a folder.vmf", "folder"},
+                                           LoadFailure{"UnderMissingFolder",
+                                                       "no such folder/map.bsp", "does not exist"}),
+                         test::RowName());
 
 TEST(LoadMapText, ReportsUnreadableFile) {
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root: file permissions do not keep root from reading";
+    }
     TempDir dir;
     const std::string path = dir.Write("locked.vmf", "entity { {");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
@@ -132,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "0123456789\"a\" \"classname\" \"qm_weaponspawner\"", " "},
         NameCase{"WithoutKeyQuoteAtPosition12", "01234567890\"name\"", "name"},
         NameCase{"OneQuoteLeftGivesEmpty", "\"uniquename\" \"unterminated", ""},
-        NameCase{"NoQuoteLeftGivesEmpty", "\"uniquename\"", ""},
-        NameCase{"EmptyBlock", "", ""},
+        NameCase{"NoQuoteLeftGivesEmpty", "\"uniquename\"", ""}, NameCase{"EmptyBlock", "", ""},
         NameCase{"NamesWithBytesAbove127", "\"uniquename\" \"\xd1\xee\xe7\"", "\xd1\xee\xe7"}),
     test::RowName());
 

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace tambrix::readers::test {
@@ -14,14 +13,16 @@ constexpr std::size_t HeaderSize = 8 + 64 * 16 + 4;
 
 void PutI32(std::string& bytes, std::size_t at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+    }
 }
 
 std::int32_t GetI32(std::string_view bytes, std::size_t at) {
     std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
     return static_cast<std::int32_t>(bits);
 }
 
@@ -41,8 +42,9 @@ std::string MakeBsp(std::string_view entityLump) {
     std::string filler;
     for (int i = 0; i < 256; ++i) {
         char byte = static_cast<char>((i * 37 + 11) % 256);
-        if (byte == '{' || byte == '}' || byte == '"')
+        if (byte == '{' || byte == '}' || byte == '"') {
             byte = '\x01';
+        }
         filler.push_back(byte);
     }
     PutI32(bsp, 8 + 16, static_cast<std::int32_t>(bsp.size()));
@@ -79,8 +81,9 @@ std::string WithEntityLump(std::string_view bsp, std::string_view lump) {
 
 std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count) {
     std::vector<std::string> names;
-    for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < table.size(); ++i)
+    for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < table.size(); ++i) {
         names.push_back(table[static_cast<std::size_t>(i)].UniqueName);
+    }
     return names;
 }
 

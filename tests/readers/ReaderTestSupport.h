@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/MapState.h"
-
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "core/MapState.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>

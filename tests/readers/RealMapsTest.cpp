@@ -1,13 +1,12 @@
+#include "ReaderTestSupport.h"
+
 #include "readers/BspReader.h"
 #include "readers/Lzma.h"
 #include "readers/VmfReader.h"
 
-#include "ReaderTestSupport.h"
-
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace tambrix::readers {
 namespace {
@@ -20,7 +19,9 @@ using ::testing::ElementsAre;
 
 const fs::path RealMaps = TAMBRIX_REAL_MAPS_DIR;
 
-bool IsCompiled(const fs::path& path) { return path.extension() == ".bsp"; }
+bool IsCompiled(const fs::path& path) {
+    return path.extension() == ".bsp";
+}
 
 core::Status Open(core::MapState& state, const fs::path& path) {
     return IsCompiled(path) ? OpenBsp(state, path.string(), 1, 1)
@@ -28,13 +29,15 @@ core::Status Open(core::MapState& state, const fs::path& path) {
 }
 
 TEST(RealMaps, EachReadsWithoutErrorAndHoldsNoSpawner) {
-    if (!fs::is_directory(RealMaps))
+    if (!fs::is_directory(RealMaps)) {
         GTEST_SKIP() << "no real maps at " << RealMaps << " (they are not part of the project)";
+    }
     int seen = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
         const fs::path path = entry.path();
-        if (path.extension() != ".vmf" && path.extension() != ".bsp")
+        if (path.extension() != ".vmf" && path.extension() != ".bsp") {
             continue;
+        }
         SCOPED_TRACE(path.filename().string());
         ++seen;
         core::MapState state = ResetState();
@@ -50,8 +53,9 @@ TEST(RealMaps, EachReadsWithoutErrorAndHoldsNoSpawner) {
                       state.MapText.find("entity") != std::string::npos);
         }
     }
-    if (seen == 0)
+    if (seen == 0) {
         GTEST_SKIP() << "the real-map folder holds no .vmf or .bsp";
+    }
 }
 
 std::string VmfSpawner(const std::string& classname, const std::string& name,
@@ -100,16 +104,18 @@ class RealMapPair : public ::testing::TestWithParam<PairCase> {};
 TEST_P(RealMapPair, BothReadersFindTheSameInjectedSpawners) {
     const fs::path vmfPath = RealMaps / GetParam().vmf;
     const fs::path bspPath = RealMaps / GetParam().bsp;
-    if (!fs::exists(vmfPath) || !fs::exists(bspPath))
+    if (!fs::exists(vmfPath) || !fs::exists(bspPath)) {
         GTEST_SKIP() << "real map pair not found in " << RealMaps;
+    }
     TempDir dir;
     const std::string bsp = test::ReadBytes(bspPath);
     const std::string lump = InjectIntoLump(test::EntityLumpOf(bsp));
     const core::Result<std::string> packed = EncodeLzmaLump(lump);
     ASSERT_TRUE(packed);
-    const std::string paths[] = {dir.Write("map.vmf", InjectIntoVmf(test::ReadBytes(vmfPath))),
-                                 dir.Write("map.bsp", test::WithEntityLump(bsp, lump)),
-                                 dir.Write("packed.bsp", test::WithEntityLump(bsp, packed.value()))};
+    const std::string paths[] = {
+        dir.Write("map.vmf", InjectIntoVmf(test::ReadBytes(vmfPath))),
+        dir.Write("map.bsp", test::WithEntityLump(bsp, lump)),
+        dir.Write("packed.bsp", test::WithEntityLump(bsp, packed.value()))};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         core::MapState state = ResetState();

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <utility>
 
 namespace tambrix::readers {
@@ -47,35 +46,45 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoOccurrenceKeepsTheBlanks", "world\n{\n\tsolid\n\t{\n\t}\n}\n", {"", ""}, 0, 0},
         SplitCase{"CapitalsDoNotCount", "Entity { a { ENTITY { b {", {"", ""}, 0, 0},
         SplitCase{"EmptyText", "", {"", ""}, 0, 0},
-        SplitCase{"OneEntityWithSubBlock", OneEntity,
-                  {"\n\t\"id\" \"2\"\n\t\"classname\" \"light\"\n\teditor\n\t"}, 1, 1},
+        SplitCase{"OneEntityWithSubBlock",
+                  OneEntity,
+                  {"\n\t\"id\" \"2\"\n\t\"classname\" \"light\"\n\teditor\n\t"},
+                  1,
+                  1},
         SplitCase{"ClassnameWithTheWordAddsBlock",
                   "entity\n{\n\"classname\" \"env_entity_maker\"\neditor\n{\n\"c\" \"1\"\n}\n}\n"
                   "entity\n{\n\"classname\" \"light\"\n}\n",
                   {"\n\"classname\" \"env_entity_maker\"\neditor\n",
                    "\n\"c\" \"1\"\n}\n}\nentity\n", "\n\"classname\" \"light\"\n}\n"},
-                  3, 3},
-        SplitCase{"TwiceBeforeOneBraceGivesEqualBlocks", "entity entity { a { b",
-                  {" a ", " a "}, 2, 2},
+                  3,
+                  3},
+        SplitCase{
+            "TwiceBeforeOneBraceGivesEqualBlocks", "entity entity { a { b", {" a ", " a "}, 2, 2},
         SplitCase{"WordInsideLongerWord", "xentityx{in{", {"in"}, 1, 1},
-        SplitCase{"BracesBeforeTheWordAreNotUsed", "{ head { entity { body { tail",
-                  {" body "}, 1, 1},
+        SplitCase{
+            "BracesBeforeTheWordAreNotUsed", "{ head { entity { body { tail", {" body "}, 1, 1},
         SplitCase{"AdjacentBracesGiveEmptyBlock", "entity{{", {""}, 1, 1},
-        SplitCase{"OneBraceLeftTakesTheRest", "entity { a { b } entity { rest\n}\n",
-                  {" a ", " rest\n}\n"}, 2, 2},
-        SplitCase{"NoBraceLeftEndsTheSplitting", "entity { a { b } entity } entity",
-                  {" a "}, 1, 2},
+        SplitCase{"OneBraceLeftTakesTheRest",
+                  "entity { a { b } entity { rest\n}\n",
+                  {" a ", " rest\n}\n"},
+                  2,
+                  2},
+        SplitCase{"NoBraceLeftEndsTheSplitting", "entity { a { b } entity } entity", {" a "}, 1, 2},
         SplitCase{"NoBraceAtAllStoresNothing", "entity without braces", {"", ""}, 0, 1},
-        SplitCase{"BracesOnlyBeforeTheWordStoreNothing", "{ x { entity one entity two",
-                  {"", ""}, 0, 1},
-        SplitCase{"NulBytesAreText", std::string("entity\0{\0a\0{", 12),
-                  {std::string("\0a\0", 3)}, 1, 1}),
+        SplitCase{
+            "BracesOnlyBeforeTheWordStoreNothing", "{ x { entity one entity two", {"", ""}, 0, 1},
+        SplitCase{"NulBytesAreText",
+                  std::string("entity\0{\0a\0{", 12),
+                  {std::string("\0a\0", 3)},
+                  1,
+                  1}),
     test::RowName());
 
 TEST(SplitVmf, YieldsOncePerOccurrenceBeforeItsBlock) {
     core::MapState state = ResetState();
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         state.MapText += "entity\n{\n\"id\" \"" + std::to_string(i) + "\"\neditor\n{\n}\n}\n";
+    }
     std::vector<std::pair<std::size_t, std::size_t>> calls;
     std::vector<std::int32_t> storedBefore;
     SplitVmfEntities(state, [&](std::size_t position, std::size_t total) {
@@ -104,8 +113,9 @@ TEST(SplitVmf, CountsAndCutsBeyondThe16BitRange) {
     core::MapState state = ResetState();
     const std::string longValue(40000, 'v');
     state.MapText = "entity\n{\n\"note\" \"" + longValue + "\"\neditor\n{\n}\n}\n";
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 40000; ++i) {
         state.MapText += "entity{x{";
+    }
     SplitVmfEntities(state);
     ASSERT_EQ(state.EntityBlockCount, 40001);
     EXPECT_EQ(state.EntityBlocks.front(), "\n\"note\" \"" + longValue + "\"\neditor\n");
@@ -117,8 +127,9 @@ TEST(SplitVmf, ManyOccurrencesBeforeOneBraceStayFast) {
     // the whole gap again for each one.
     core::MapState state = ResetState();
     std::string words;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 200000; ++i) {
         words += "entity ";
+    }
     state.MapText = words + std::string(2000000, '.') + "{a{";
     SplitVmfEntities(state);
     ASSERT_EQ(state.EntityBlockCount, 200000);
@@ -133,11 +144,10 @@ std::string Entity(const std::string& classname, const std::string& name) {
 
 TEST(OpenVmf, FillsTheTablesFromTheFile) {
     TempDir dir;
-    const std::string path =
-        dir.Write("arena.vmf", "world\r\n{\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n" +
-                                   Entity("qm_itemspawner", "crate") +
-                                   Entity("qm_weaponspawner", "rack") + Entity("light", "lamp") +
-                                   Entity("qm_weaponspawner", "rail"));
+    const std::string path = dir.Write(
+        "arena.vmf", "world\r\n{\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n" +
+                         Entity("qm_itemspawner", "crate") + Entity("qm_weaponspawner", "rack") +
+                         Entity("light", "lamp") + Entity("qm_weaponspawner", "rail"));
     core::MapState state = ResetState();
     std::size_t yields = 0;
     ASSERT_TRUE(OpenVmf(state, path, 4, 9, [&yields](std::size_t, std::size_t) { ++yields; }));
@@ -187,14 +197,15 @@ TEST(OpenVmf, WeaponsOnlyLeavesItemTableBlank) {
 
 TEST(OpenVmf, StopsWhenTheYieldClosesTheMap) {
     TempDir dir;
-    const std::string path = dir.Write("a.vmf", Entity("qm_weaponspawner", "a") +
-                                                     Entity("qm_weaponspawner", "b") +
-                                                     Entity("qm_weaponspawner", "c"));
+    const std::string path =
+        dir.Write("a.vmf", Entity("qm_weaponspawner", "a") + Entity("qm_weaponspawner", "b") +
+                               Entity("qm_weaponspawner", "c"));
     core::MapState state = ResetState();
     int calls = 0;
     const core::Status status = OpenVmf(state, path, 1, 1, [&](std::size_t, std::size_t) {
-        if (++calls == 2)
+        if (++calls == 2) {
             core::ResetMapState(state);
+        }
     });
     ASSERT_FALSE(status);
     EXPECT_THAT(status.error().message, HasSubstr("interrupted"));
@@ -209,8 +220,9 @@ core::Status OpenWithAnotherOpenedAtFirstYield(core::MapState& state, const std:
                                                const std::string& second, std::int16_t delay) {
     bool nested = false;
     return OpenVmf(state, first, 1, 1, [&](std::size_t, std::size_t) {
-        if (nested)
+        if (nested) {
             return;
+        }
         nested = true;
         core::ResetMapState(state);
         ASSERT_TRUE(OpenVmf(state, second, delay, delay));

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-
 #include <stdlib.h>
+#include <system_error>
 
 namespace tambrix::test {
 

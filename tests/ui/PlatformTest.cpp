@@ -234,10 +234,12 @@ void PlatformTest::qtFilterOf_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("qt");
 
-    QTest::newRow("one-entry") << "Quillmere Map|*.bsp" << "Quillmere Map (*.bsp)";
+    QTest::newRow("one-entry") << "Quillmere Map|*.bsp"
+                               << "Quillmere Map (*.bsp)";
     QTest::newRow("two-entries") << "Text File|*.txt|All Files|*.*"
                                  << "Text File (*.txt);;All Files (*.*)";
-    QTest::newRow("several-patterns") << "Maps|*.vmf;*.bsp" << "Maps (*.vmf *.bsp)";
+    QTest::newRow("several-patterns") << "Maps|*.vmf;*.bsp"
+                                      << "Maps (*.vmf *.bsp)";
     QTest::newRow("description-without-pattern") << "Text File|*.txt|Dangling"
                                                  << "Text File (*.txt)";
 }

@@ -101,8 +101,8 @@ std::vector<std::uint32_t> DocumentColours(const QTextDocument& document) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QColor colour = fragment.charFormat().foreground().color();
-            const auto bgr = static_cast<std::uint32_t>(colour.blue() << 16 |
-                                                        colour.green() << 8 | colour.red());
+            const auto bgr = static_cast<std::uint32_t>(colour.blue() << 16 | colour.green() << 8 |
+                                                        colour.red());
             colours.insert(colours.end(), static_cast<std::size_t>(fragment.length()), bgr);
         }
         if (block.next().isValid()) {
@@ -129,8 +129,8 @@ MainFixture::MainFixture(const std::string& settings) {
     if (!settings.empty()) {
         WriteFile(dir, QStringLiteral("appinfo.ini"), settings);
     }
-    window = std::make_unique<frmMain>(state, dialogs,
-                                       QFile::encodeName(settingsPath).toStdString());
+    window =
+        std::make_unique<frmMain>(state, dialogs, QFile::encodeName(settingsPath).toStdString());
     window->SetYieldInterval(0);
     window->show();
 }

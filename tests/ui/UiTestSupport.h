@@ -87,9 +87,7 @@ public:
     QString settingsPath;
     std::unique_ptr<frmMain> window;
 
-    template <class T> T* Find(const QString& name) const {
-        return window->findChild<T*>(name);
-    }
+    template <class T> T* Find(const QString& name) const { return window->findChild<T*>(name); }
     QAction* Action(const QString& name) const;
     QAction* OpenAction(int index) const;
 

@@ -1,10 +1,11 @@
 // The About window and the program's pictures.
 
+#include "ui/frmAbout.h"
+
 #include "UiTestSupport.h"
 
 #include "ui/ProgramArt.h"
 #include "ui/Twips.h"
-#include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,7 +80,7 @@ void frmAboutTest::iconHoldsEveryImage() {
     const QImage image = DrawIconImage(size);
     QCOMPARE(image.size(), QSize(size, size));
     QVERIFY(image.hasAlphaChannel());
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);              // rounded corner
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);               // rounded corner
     QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) > 0); // drawn centre
     if (size <= 48) {
         const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
@@ -93,7 +94,8 @@ void frmAboutTest::bannerFillsItsPicture() {
     frmAbout about(nullptr);
     const auto* image = about.findChild<QLabel*>("Image1");
     QCOMPARE(image->pixmap().size(), QSize(351, 45));
-    QCOMPARE(image->geometry(), QRect(0, 0, TwipsToPixels(5265, &about), TwipsToPixels(675, &about)));
+    QCOMPARE(image->geometry(),
+             QRect(0, 0, TwipsToPixels(5265, &about), TwipsToPixels(675, &about)));
 }
 
 QTEST_MAIN(frmAboutTest)

@@ -121,20 +121,22 @@ void frmMainTest::readsStartupSettings_data() {
                              << 3 << QString();
     QTest::newRow("range-5-to-30") << lists + "[entdelay]\nmin=5\nmax=30\n[appinfo]\ncolorize=0\n"
                                    << 5 << 30 << 5 << 0 << 2 << QString();
-    QTest::newRow("min-above-max") << lists + "[entdelay]\nmin=40\nmax=10\n" << 40 << 10 << 10 << 0
-                                   << 2 << QString();
-    QTest::newRow("capital-names") << QByteArray("[WEAPONS]\nCOUNT=1\n0=None\n[Items]\nCount=0\n"
-                                                 "[EntDelay]\nMin=2\nMAX=9\n[AppInfo]\nColorize=1\n")
-                                   << 2 << 9 << 2 << 1 << 1 << QString();
-    QTest::newRow("colorize-2") << lists + "[entdelay]\nmin=0\nmax=60\n[appinfo]\ncolorize=2\n" << 0
-                                << 60 << 1 << 2 << 2 << QString();
+    QTest::newRow("min-above-max") << lists + "[entdelay]\nmin=40\nmax=10\n"
+                                   << 40 << 10 << 10 << 0 << 2 << QString();
+    QTest::newRow("capital-names")
+        << QByteArray("[WEAPONS]\nCOUNT=1\n0=None\n[Items]\nCount=0\n"
+                      "[EntDelay]\nMin=2\nMAX=9\n[AppInfo]\nColorize=1\n")
+        << 2 << 9 << 2 << 1 << 1 << QString();
+    QTest::newRow("colorize-2") << lists + "[entdelay]\nmin=0\nmax=60\n[appinfo]\ncolorize=2\n"
+                                << 0 << 60 << 1 << 2 << 2 << QString();
     QTest::newRow("missing-file") << QByteArray() << 0 << 60 << 1 << 0 << 0 << "appinfo.ini";
-    QTest::newRow("max-not-a-number") << lists + "[entdelay]\nmin=3\nmax=abc\n" << 3 << 60 << 3 << 0
-                                      << 2 << "max";
-    QTest::newRow("min-out-of-range") << lists + "[entdelay]\nmin=40000\nmax=20\n" << 0 << 20 << 1
-                                      << 0 << 2 << "min";
-    QTest::newRow("count-empty") << QByteArray("[weapons]\ncount=\n0=None\n[entdelay]\nmin=1\nmax=60\n") << 1
-                                 << 60 << 1 << 0 << 0 << "count";
+    QTest::newRow("max-not-a-number") << lists + "[entdelay]\nmin=3\nmax=abc\n"
+                                      << 3 << 60 << 3 << 0 << 2 << "max";
+    QTest::newRow("min-out-of-range") << lists + "[entdelay]\nmin=40000\nmax=20\n"
+                                      << 0 << 20 << 1 << 0 << 2 << "min";
+    QTest::newRow("count-empty") << QByteArray(
+                                        "[weapons]\ncount=\n0=None\n[entdelay]\nmin=1\nmax=60\n")
+                                 << 1 << 60 << 1 << 0 << 0 << "count";
 }
 
 void frmMainTest::readsStartupSettings() {
@@ -164,7 +166,8 @@ void frmMainTest::readsStartupSettings() {
         QVERIFY(f.dialogs.messages.isEmpty());
     } else {
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY2(f.dialogs.messages[0].first.contains(problem), qPrintable(f.dialogs.messages[0].first));
+        QVERIFY2(f.dialogs.messages[0].first.contains(problem),
+                 qPrintable(f.dialogs.messages[0].first));
         QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
     }
 }
@@ -174,8 +177,10 @@ void frmMainTest::openShowsDialogOfItsKind_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("open-bsp") << 0 << "Open BSP" << "Quillmere Map|*.bsp";
-    QTest::newRow("open-vmf") << 1 << "Open VMF" << "Valve Map File|*.vmf";
+    QTest::newRow("open-bsp") << 0 << "Open BSP"
+                              << "Quillmere Map|*.bsp";
+    QTest::newRow("open-vmf") << 1 << "Open VMF"
+                              << "Valve Map File|*.vmf";
 }
 
 void frmMainTest::openShowsDialogOfItsKind() {
@@ -199,17 +204,18 @@ void frmMainTest::opensMapsOfBothKinds_data() {
     QTest::addColumn<QString>("frame1");
     QTest::addColumn<QString>("frame2");
 
-    const QStringList twelve = {"i1", "i2", "i3", "i4", "i5", "i6",
+    const QStringList twelve = {"i1", "i2", "i3", "i4",  "i5",  "i6",
                                 "i7", "i8", "i9", "i10", "i11", "i12"};
     for (int index : {0, 1}) {
         const QByteArray kind = index == 0 ? "bsp-" : "vmf-";
-        QTest::newRow(kind + "three-weapons") << index << QStringList{"w_b", "w_a", "w_b"}
-                                              << QStringList{} << "WeaponSpawns - 3"
-                                              << "ItemSpawns";
+        QTest::newRow(kind + "three-weapons")
+            << index << QStringList{"w_b", "w_a", "w_b"} << QStringList{} << "WeaponSpawns - 3"
+            << "ItemSpawns";
         QTest::newRow(kind + "twelve-items") << index << QStringList{} << twelve << "WeaponSpawns"
                                              << "ItemSpawns - 12";
-        QTest::newRow(kind + "both-kinds") << index << QStringList{"w"} << QStringList{"", "i"}
-                                           << "WeaponSpawns - 1" << "ItemSpawns - 2";
+        QTest::newRow(kind + "both-kinds")
+            << index << QStringList{"w"} << QStringList{"", "i"} << "WeaponSpawns - 1"
+            << "ItemSpawns - 2";
     }
 }
 
@@ -228,9 +234,8 @@ void frmMainTest::opensMapsOfBothKinds() {
         spawners.push_back({"qm_itemspawner", name.toStdString()});
     }
     MainFixture f;
-    const QString path =
-        index == 0 ? test::WriteFile(f.dir, "map.bsp", test::MakeBsp(spawners))
-                   : test::WriteFile(f.dir, "map.vmf", test::MakeVmf(spawners));
+    const QString path = index == 0 ? test::WriteFile(f.dir, "map.bsp", test::MakeBsp(spawners))
+                                    : test::WriteFile(f.dir, "map.vmf", test::MakeVmf(spawners));
     f.Open(index, path);
 
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -391,13 +396,13 @@ void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
     MainFixture f;
     std::vector<Spawner> spawners;
     for (int i = 0; i < 300; ++i) {
-        spawners.push_back({i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner",
-                            "s" + std::to_string(i)});
+        spawners.push_back(
+            {i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner", "s" + std::to_string(i)});
     }
-    const QString big = index == 0
-                            ? test::WriteFile(f.dir, "big.bsp", test::MakeBsp(spawners))
-                            : test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
-    const QString other = test::WriteFile(f.dir, "other.vmf", test::MakeVmf({{"qm_itemspawner", "x"}}));
+    const QString big = index == 0 ? test::WriteFile(f.dir, "big.bsp", test::MakeBsp(spawners))
+                                   : test::WriteFile(f.dir, "big.vmf", test::MakeVmf(spawners));
+    const QString other =
+        test::WriteFile(f.dir, "other.vmf", test::MakeVmf({{"qm_itemspawner", "x"}}));
 
     bool ranDuringReading = false;
     // Runs at the first yield of the reading: the user tries to open another map and to close.

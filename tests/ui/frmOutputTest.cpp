@@ -1,5 +1,7 @@
 // The output window and the two main-window commands that lead to it.
 
+#include "ui/frmOutput.h"
+
 #include "UiTestSupport.h"
 
 #include "core/CodePage.h"
@@ -7,7 +9,6 @@
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
 #include "ui/Twips.h"
-#include "ui/frmOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,7 +201,8 @@ void frmOutputTest::colorizedAddsMissingSection() {
     const std::string saved = test::ReadFile(f.settingsPath);
     QVERIFY2(saved.find("[appinfo]") != std::string::npos, saved.c_str());
     QVERIFY2(saved.find("COLORIZE=1") != std::string::npos, saved.c_str());
-    QCOMPARE(core::ReadStartupSettings(QFile::encodeName(f.settingsPath).toStdString()).colorize, 1);
+    QCOMPARE(core::ReadStartupSettings(QFile::encodeName(f.settingsPath).toStdString()).colorize,
+             1);
 }
 
 void frmOutputTest::colorizedThatCannotStoreSaysSo() {
