@@ -1,10 +1,10 @@
 #include "cli/CliInputs.h"
 
+#include "core/Text.h"
 #include "readers/BspReader.h"
 #include "readers/MapLoader.h"
 #include "readers/VmfReader.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -12,22 +12,9 @@ namespace tambrix::cli {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
-/// A value shown in a message: long values are cut so the message stays one readable line.
-std::string Shown(std::string_view value) {
-    constexpr std::size_t Longest = 40;
-    return value.size() <= Longest ? Quoted(value) : Quoted(value.substr(0, Longest)) + "...";
-}
-
-std::string Lowered(std::string text) {
-    for (auto& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+using core::Lowered;
+using core::Quoted;
+using core::Shown;
 
 /// Refuses what no reader should be asked to open; gives the reason, or an empty text.
 std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {

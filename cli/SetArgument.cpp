@@ -1,12 +1,15 @@
 #include "cli/SetArgument.h"
 
 #include "cli/TextForTerminal.h"
+#include "core/Text.h"
 
 #include <algorithm>
 
 namespace tambrix::cli {
 
 namespace {
+
+using core::Quoted;
 
 constexpr std::int32_t DelayBeyondRange = 1'000'000;
 
@@ -29,10 +32,6 @@ std::optional<std::int32_t> ParseDelay(std::string_view text) {
         value = std::min(value * 10 + (text[i] - '0'), DelayBeyondRange);
     }
     return negative ? -value : value;
-}
-
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
 }
 
 core::Error ArgumentError(std::string_view argument, const std::string& reason) {

@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,10 +20,6 @@
 
 namespace tambrix::core {
 namespace {
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
 
 /// The folder part of `path` ("." when it has none) and the file name.
 std::pair<std::string, std::string> SplitPath(const std::string& path) {

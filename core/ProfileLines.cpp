@@ -1,5 +1,7 @@
 #include "core/ProfileLines.h"
 
+#include "core/Text.h"
+
 #include <cstring>
 
 namespace tambrix::core::profile {
@@ -14,26 +16,6 @@ std::string_view Trimmed(std::string_view text) {
         --last;
     }
     return text.substr(first, last - first);
-}
-
-std::string Lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string Raised(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
 }
 
 std::string LookupKey(std::string_view section, std::string_view key) {

@@ -19,10 +19,6 @@ inline bool IsBlank(char c) {
 /// `text` without the blanks (spaces, tabs) at either end.
 std::string_view Trimmed(std::string_view text);
 
-/// ASCII letters lowered / raised; every other byte as it is.
-std::string Lowered(std::string_view text);
-std::string Raised(std::string_view text);
-
 /// The look-up key of a section and key: both trimmed and lowered, joined by a line feed (which
 /// neither can hold).
 std::string LookupKey(std::string_view section, std::string_view key);

@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include "core/ProfileLines.h"
+#include "core/Text.h"
 
 #include <filesystem>
 #include <system_error>
@@ -127,10 +128,10 @@ std::string_view LineBreakOf(std::string_view bytes) {
 /// The file's bytes after storing `value` under `key` in `section`.
 std::string WithSetting(std::string_view bytes, std::string_view section, std::string_view key,
                         std::string_view value) {
-    const std::string wantedSection = profile::Lowered(profile::Trimmed(section));
-    const std::string wantedKey = profile::Lowered(profile::Trimmed(key));
+    const std::string wantedSection = Lowered(profile::Trimmed(section));
+    const std::string wantedKey = Lowered(profile::Trimmed(key));
     const std::string_view lineBreak = LineBreakOf(bytes);
-    const std::string newLine = profile::Raised(profile::Trimmed(key)) + "=" + EncodedValue(value);
+    const std::string newLine = Raised(profile::Trimmed(key)) + "=" + EncodedValue(value);
 
     bool inSection = false;
     bool sectionFound = false;
@@ -142,13 +143,13 @@ std::string WithSetting(std::string_view bytes, std::string_view section, std::s
             if (inSection) {
                 break; // only the first section of that name counts
             }
-            inSection = profile::Lowered(line.name) == wantedSection;
+            inSection = Lowered(line.name) == wantedSection;
             if (inSection) {
                 sectionFound = true;
                 insertAt = line.next;
             }
         } else if (inSection && line.kind == LineKind::Key) {
-            if (profile::Lowered(line.name) == wantedKey) {
+            if (Lowered(line.name) == wantedKey) {
                 // Keep the key as the user spelled it; only the value changes.
                 std::string out(bytes.substr(0, line.equals + 1));
                 out += EncodedValue(value);
@@ -218,7 +219,7 @@ SettingsFile SettingsFile::Parse(std::string_view bytes) {
         const profile::Line line = profile::ReadLine(bytes, at);
         at = line.next;
         if (line.kind == LineKind::Section) {
-            section = profile::Lowered(line.name);
+            section = Lowered(line.name);
             inSection = sectionsSeen.insert(section).second;
         } else if (line.kind == LineKind::Key && inSection) {
             // The first of repeated keys wins; emplace keeps it.

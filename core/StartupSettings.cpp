@@ -2,6 +2,7 @@
 // with a short sentence for every value that could not be used.
 
 #include "core/SettingsStore.h"
+#include "core/Text.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -17,15 +18,6 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
         text.append(piece);
     }
     return text;
-}
-
-/// A value as a message shows it: quoted, and shortened when it is long.
-std::string Shown(std::string_view value) {
-    constexpr std::size_t Longest = 40;
-    if (value.size() <= Longest) {
-        return Joined({"\"", value, "\""});
-    }
-    return Joined({"\"", value.substr(0, Longest), "...\""});
 }
 
 /// "<key>" in [<section>] of the settings file "<path>"

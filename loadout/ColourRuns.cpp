@@ -1,5 +1,7 @@
 #include "loadout/ColourRuns.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -8,12 +10,10 @@
 namespace tambrix::loadout {
 namespace {
 
+using core::Lowered;
+
 /// Length of the header line "//Created using Tambrix Beta" that every loadout text begins with.
 constexpr std::size_t HeaderLength = 28;
-
-char Lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 /// The places of one character in a text, in order, in either letter case: two memchr scans,
 /// one per case, merged. This finds keywords in any letter case without a lowered copy.

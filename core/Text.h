@@ -1,0 +1,27 @@
+#pragma once
+
+// Small text helpers shared by the core, the companion and the windows: ASCII letter case, and
+// values as messages show them.
+
+#include <string>
+#include <string_view>
+
+namespace tambrix::core {
+
+/// An ASCII capital lowered; every other byte as it is.
+inline char Lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// ASCII letters lowered / raised; every other byte as it is.
+std::string Lowered(std::string_view text);
+std::string Raised(std::string_view text);
+
+/// `text` between double quotes, as it is.
+std::string Quoted(std::string_view text);
+
+/// A value as a message shows it: quoted, its first 40 characters and "..." when it is longer,
+/// so the message stays one readable line.
+std::string Shown(std::string_view value);
+
+} // namespace tambrix::core
