@@ -1,6 +1,6 @@
 #include "ui/RichTextBoxAdapter.h"
 
-#include "core/CodePage.h"
+#include "ui/QtCodePage.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,9 +28,8 @@ void RichTextBoxAdapter::SetText(const std::string& text) {
     }
     QTextDocument* document = m_edit.document();
     document->setUndoRedoEnabled(false);
-    const std::u16string unicode = core::Cp1252ToUtf16(m_text);
     // CR LF, a lone CR and a lone LF each become one paragraph break of the document.
-    m_edit.setPlainText(QString::fromUtf16(unicode.data(), static_cast<qsizetype>(unicode.size())));
+    m_edit.setPlainText(Cp1252ToQString(m_text));
     m_selStart = 0;
     m_selLength = 0;
     m_edit.moveCursor(QTextCursor::Start);

@@ -1,7 +1,7 @@
 #include "ui/SpawnEditGroup.h"
 
-#include "core/CodePage.h"
 #include "ui/DropDownList.h"
+#include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
 #include "ui/Twips.h"
 
@@ -16,11 +16,6 @@ namespace {
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget) {
     return QRect(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
                  TwipsToPixels(width, widget), TwipsToPixels(height, widget));
-}
-
-QString FromBytes(const std::string& bytes) {
-    const std::u16string text = core::Cp1252ToUtf16(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -91,7 +86,7 @@ void SpawnEditGroup::FillList() {
     QStringList names;
     names.reserve(static_cast<qsizetype>(count));
     for (std::size_t i = 0; i < count; ++i) {
-        names << FromBytes(table[i].UniqueName);
+        names << Cp1252ToQString(table[i].UniqueName);
     }
     List->addItems(names);
 }

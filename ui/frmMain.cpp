@@ -1,11 +1,11 @@
 #include "ui/frmMain.h"
 
-#include "core/CodePage.h"
 #include "readers/BspReader.h"
 #include "readers/VmfReader.h"
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
 #include "ui/ProgramArt.h"
+#include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
 #include "ui/Twips.h"
 #include "ui/frmAbout.h"
@@ -31,8 +31,7 @@ const QString MainCaption = QStringLiteral("Tambrix Beta");
 QStringList ToStrings(const std::vector<std::string>& entries) {
     QStringList list;
     for (const std::string& entry : entries) {
-        const std::u16string text = core::Cp1252ToUtf16(entry);
-        list << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        list << Cp1252ToQString(entry);
     }
     return list;
 }

@@ -1,9 +1,9 @@
 #include "ui/frmOutput.h"
 
 #include "core/AtomicFile.h"
-#include "core/CodePage.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/QtCodePage.h"
 #include "ui/Twips.h"
 
 #include <QClipboard>
@@ -151,8 +151,7 @@ void frmOutput::mnuClose_Click() {
 void frmOutput::mnuCopy_Click() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    const std::u16string text = core::Cp1252ToUtf16(m_box->Text());
-    clipboard->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    clipboard->setText(Cp1252ToQString(m_box->Text()));
 }
 
 void frmOutput::mnuColorize_Click() {

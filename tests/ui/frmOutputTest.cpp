@@ -4,10 +4,10 @@
 
 #include "UiTestSupport.h"
 
-#include "core/CodePage.h"
 #include "core/SettingsStore.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/QtCodePage.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -30,11 +30,6 @@ namespace {
 // A weapon named with the byte 0xE9 and a keyword, an item with a brace in its name.
 const std::vector<Spawner> Spawners = {{"qm_weaponspawner", "caf\xE9_Delay"},
                                        {"qm_itemspawner", "crate{1}"}};
-
-QString ToQString(const std::string& bytes) {
-    const std::u16string text = core::Cp1252ToUtf16(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ExpectedText(const MainFixture& f) {
     const core::PickLists lists =
@@ -144,7 +139,7 @@ void frmOutputTest::createShowsLoadout() {
         QCOMPARE(output.windowTitle(), QStringLiteral("Loadout Created"));
         QCOMPARE(output.Box().Text(), text);
         QCOMPARE(output.Text1->toPlainText(),
-                 ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+                 Cp1252ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(test::DocumentColours(*output.Text1->document()), ExpectedColours(text, coloured));
         QCOMPARE(output.Text1->textCursor().position(), 0);
         QVERIFY(!output.Text1->textCursor().hasSelection());
@@ -283,7 +278,7 @@ void frmOutputTest::copyPutsTextWithoutFinalBreak() {
     QGuiApplication::clipboard()->setText(QStringLiteral("something old"));
     CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuCopy")->trigger(); });
     const QString copied = QGuiApplication::clipboard()->text();
-    QCOMPARE(copied, ToQString(text));
+    QCOMPARE(copied, Cp1252ToQString(text));
     QVERIFY(copied.contains(QChar(0xE9)));
     QVERIFY(copied.endsWith(QLatin1Char('}')));
 }
