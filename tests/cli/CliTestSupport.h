@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowName.h"
 #include "TempDir.h"
 
 #include "cli/CliApp.h"

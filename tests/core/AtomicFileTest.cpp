@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include "RowName.h"
 #include "TempDir.h"
 
 #include <filesystem>
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AtomicFileFaults,
                                          FaultRow{"PartWay", {4096, false}},
                                          FaultRow{"OneByteShort", {99999, false}},
                                          FaultRow{"Rename", {{}, true}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName());
 
 TEST(AtomicFile, FaultBeyondTheLastByteDoesNotStopTheWrite) {
     TempDir folder;
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileBadTargets,
                          testing::Values(BadTargetRow{"Folder", "sub", "folder"},
                                          BadTargetRow{"MissingFolder", "nowhere/out.txt",
                                                       "does not exist"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName());
 
 TEST(AtomicFile, ReadsMissingFileAsError) {
     TempDir folder;

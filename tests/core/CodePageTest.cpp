@@ -1,5 +1,7 @@
 #include "core/CodePage.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnheldRow{"Cjk", u"\u4E2D", "?"},
                     UnheldRow{"SurrogatePairIsOneCharacter", u"x\U0001F600y", "x?y"},
                     UnheldRow{"LoneSurrogate", std::u16string(1, char16_t(0xD800)), "?"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 } // namespace
 } // namespace tambrix::core

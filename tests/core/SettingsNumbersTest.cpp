@@ -1,3 +1,5 @@
+#include "RowName.h"
+
 #include "core/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberRow{"ExponentWithoutDigits", "1e", None, 1},
         NumberRow{"BlankAfterSign", "- 5", None, 0}, NumberRow{"TwoPoints", "1.2.3", None, 1},
         NumberRow{"HexIsNotANumber", "0x10", None, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 } // namespace
 } // namespace tambrix::core

@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "RowName.h"
 #include "TempDir.h"
 
 #include <filesystem>
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Long800.substr(0, 749), true},
         ReadRow{"QuotedValueCutAfterQuotesGo", "[items]\r\n0=\"" + Long800 + "\"\r\n", "items", "0",
                 Long800.substr(0, 749), true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 TEST(SettingsStore, ReadsMissingFileAsEmpty) {
     TempDir folder;
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteRow{"WritesEmptyValue", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n"},
         WriteRow{"KeepsBytesOfTheCodePage", "[items]\r\n1=caf\xE9\r\n", "items", "2", "na\xEFve",
                  "[items]\r\n1=caf\xE9\r\n2=na\xEFve\r\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 TEST(SettingsStore, SwitchingColourOnWithoutAppinfoSectionReadsBackAsOne) {
     TempDir folder;
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRow{"KeyLikeASection", "appinfo", "[x", "1"},
                     RefusedRow{"KeyLikeAComment", "appinfo", ";x", "1"},
                     RefusedRow{"BracketInSection", "app]info", "colorize", "1"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 struct LossRow {
     const char* name;
@@ -208,7 +209,7 @@ TEST_P(SettingsWriteFails, LosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Faults, SettingsWriteFails,
                          testing::Values(LossRow{"WriteStopsPartWay", {12, false}},
                                          LossRow{"RenameFails", {{}, true}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName());
 
 TEST(SettingsStore, WriteOverFolderFailsAndKeepsIt) {
     TempDir folder;

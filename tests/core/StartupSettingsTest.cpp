@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TempDir.h"
 
 #include "core/SettingsStore.h"
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListRow{"CountNotANumber", "count=three\r\n0=a\r\n", {}, true},
         ListRow{"CountTooLarge", "count=40000\r\n0=a\r\n", {}, true},
         ListRow{"CountMissing", "0=a\r\n", {}, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 TEST(StartupSettings, MissingFileGivesOneProblemAndDefaults) {
     TempDir folder;
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"ColorizeOutOfRange",
                  "[entdelay]\r\nmin=1\r\nmax=2\r\n[appinfo]\r\ncolorize=70000\r\n", 1, 2, 0,
                  "\"colorize\" in [appinfo] of the settings file"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 TEST(StartupSettings, ExampleSettingsFileHasNoProblem) {
     const StartupSettings startup =

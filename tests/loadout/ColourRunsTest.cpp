@@ -1,5 +1,6 @@
 #include "loadout/ColourRuns.h"
 
+#include "RowName.h"
 #include "WorkedExample.h"
 
 #include "loadout/LoadoutWriter.h"
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first "itemloadouts" is coloured: here that is the name's.
         NameRow{"SectionWordInName", "ItemLoadouts2", Join({Repeat(Blue, 12), Repeat(Green, 1)})},
         NameRow{"Brace", "a{b", Join({Repeat(Green, 1), Repeat(Black, 1), Repeat(Green, 1)})}),
-    [](const auto& row) { return std::string(row.param.name); });
+    tambrix::test::RowName());
 
 TEST(ColourRuns, KeepsTheTextAsItIs) {
     const std::string text = BuildLoadoutText(StateWith({{1, 0, "DELAY"}}, {}), ExamplePickLists());
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Sections, ColourRunsSections,
                                          SectionRow{"NoItems", {{1, 0, "w"}}, {}, true, false},
                                          SectionRow{
                                              "Both", {{1, 0, "w"}}, {{1, 0, "i"}}, true, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         tambrix::test::RowName());
 
 struct OddRow {
     const char* name;
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OddRow{"OverlappingWordsEachFound",
                            std::string(28, '/') + "delaydelay",
                            {{0, 28, Grey}, {28, 5, Blue}, {33, 5, Blue}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    tambrix::test::RowName());
 
 /// A one-weapon loadout text of exactly `length` characters, made long by the spawn's name.
 std::string TextOfLength(std::size_t length) {

@@ -1,5 +1,6 @@
 #include "loadout/LoadoutWriter.h"
 
+#include "RowName.h"
 #include "WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"CodePageByteKept", {{1, 0, "caf\xE9"}}, {}, 7, "            caf\xE9"},
         LineRow{"SecondSpawnBlock", {Plain, {7, 2, "second"}}, {}, 15, "            second"},
         LineRow{"WeaponsBeforeItems", {Plain}, {Plain}, 17, "    ItemLoadouts"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    tambrix::test::RowName());
 
 TEST(LoadoutWriter, WritesQuoteInChoiceUnchanged) {
     core::PickLists lists = ExamplePickLists();

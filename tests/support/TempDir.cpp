@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <stdlib.h>
 #include <system_error>

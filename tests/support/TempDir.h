@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +32,5 @@ private:
 
 /// The whole file at `path` as bytes; empty when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path);
-
-/// Names a parameterised test after its row's `name`.
-struct RowName {
-    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 } // namespace tambrix::test
