@@ -17,8 +17,8 @@ struct SpawnSlot {
 
 /// Everything known about the open map. The program makes one and hands it down by reference.
 ///
-/// Texts are bytes: one character per byte of the map file, NUL included. Counts are wider than
-/// the old 16 bits so that maps with more than 32,767 blocks or spawn points are read in full.
+/// Texts are bytes: one character per byte of the map file, NUL included. Counts are 32-bit, so
+/// maps with more than 32,767 blocks or spawn points are read in full.
 struct MapState {
     std::string MapText;                   ///< the map file, or for a compiled map the stretch cut
     std::vector<std::string> EntityBlocks; ///< entity blocks cut from MapText

@@ -61,7 +61,7 @@ settings)
     ;;
 colour_runs)
     copy "" "$root"/fuzz/colour_runs/seeds/* "$golden"/*/expected.txt
-    # One text past 32,767 characters, where positions no longer fit in 16 bits.
+    # One loadout text of more than 32,767 characters, so runs start far into a long text.
     texts=("$golden"/*/expected.txt)
     if ((${#texts[@]} > 0)); then
         for _ in $(seq 80); do cat "${texts[0]}"; done >"$dir/long-loadout.txt"

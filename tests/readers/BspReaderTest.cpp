@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"OnlyTheKey", "\"classname\" \"qm_", "no \"{\" before"}),
     test::RowName());
 
-TEST(ExtractBsp, SplitsBeyondThe16BitRange) {
+TEST(ExtractBsp, SplitsMoreThan32767Blocks) {
     core::MapState state = ResetState();
     std::string text = World;
     for (int i = 0; i < 40000; ++i) {

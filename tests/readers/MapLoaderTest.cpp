@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NamesWithBytesAbove127", "\"uniquename\" \"\xd1\xee\xe7\"", "\xd1\xee\xe7"}),
     test::RowName());
 
-TEST(UniqueName, WorksBeyondThe16BitRange) {
+TEST(UniqueName, FindsANameOf40000CharactersPast33000Blanks) {
     const std::string name(40000, 'n');
     const std::string block = std::string(33000, ' ') + "\"uniquename\" \"" + name + "\"";
     EXPECT_EQ(UniqueNameOf(block), name);
@@ -221,7 +221,7 @@ TEST(CollectSpawners, OneWeaponLeavesOneEntryAndTheItemTableBlank) {
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
 }
 
-TEST(CollectSpawners, CountsBeyondThe16BitRange) {
+TEST(CollectSpawners, CountsMoreThan32767SpawnPoints) {
     core::MapState state = ResetState();
     constexpr std::size_t count = 40000;
     state.EntityBlocks.assign(count, Spawner("qm_itemspawner", "crate"));
