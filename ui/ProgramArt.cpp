@@ -51,15 +51,23 @@ QImage DrawIconImage(int size) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QIcon ProgramIcon() {
-    QIcon icon;
+QList<QImage> ProgramIconImages() {
+    QList<QImage> images;
     for (const int size : {16, 24, 32, 48}) {
-        const QImage indexed =
-            DrawIconImage(size).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-        icon.addPixmap(QPixmap::fromImage(indexed));
+        images << DrawIconImage(size).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     }
     for (const int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-        icon.addPixmap(QPixmap::fromImage(DrawIconImage(size)));
+        images << DrawIconImage(size);
+    }
+    return images;
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const QImage& image : ProgramIconImages()) {
+        if (image.format() != QImage::Format_Indexed8) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
     }
     return icon;
 }

@@ -2,14 +2,20 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 
 namespace tambrix::ui {
 
 /// The program's icon drawn at `size` pixels square, in 32-bit colour with alpha.
 QImage DrawIconImage(int size);
 
-/// The program's icon: 16, 24, 32 and 48 pixels in 256 colours, and 16, 24, 32, 48, 64, 72, 96
-/// and 128 pixels in 32-bit colour.
+/// The twelve images of the program's icon, as an icon file holds them: 16, 24, 32 and 48 pixels
+/// in 256 colours (8-bit indexed, transparent corners kept), then 16, 24, 32, 48, 64, 72, 96 and
+/// 128 pixels in 32-bit colour with alpha.
+QList<QImage> ProgramIconImages();
+
+/// The program's icon for its windows: the 32-bit images of ProgramIconImages (a QIcon keeps one
+/// image a size, and the windows draw in full colour).
 QIcon ProgramIcon();
 
 /// The About window's banner, 351 x 45 pixels.

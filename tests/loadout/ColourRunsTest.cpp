@@ -17,19 +17,20 @@ using test::ExamplePickLists;
 using test::StateWith;
 using Runs = std::vector<ColourRun>;
 
+/// The runs of the worked example's 542-character text, in the order they are applied.
+const Runs ExampleRuns = {
+    {0, 28, Grey},     {30, 11, Blue},   {50, 14, Blue},    {304, 12, Blue},    {154, 5, Blue},
+    {406, 5, Blue},    {184, 8, Blue},   {436, 8, Blue},    {43, 1, Black},     {70, 1, Black},
+    {99, 1, Black},    {135, 1, Black},  {210, 1, Black},   {322, 1, Black},    {351, 1, Black},
+    {387, 1, Black},   {462, 1, Black},  {264, 1, Black},   {279, 1, Black},    {290, 1, Black},
+    {297, 1, Black},   {505, 1, Black},  {520, 1, Black},   {531, 1, Black},    {538, 1, Black},
+    {541, 1, Black},   {81, 8, DarkRed}, {161, 5, DarkRed}, {233, 13, DarkRed}, {333, 8, DarkRed},
+    {413, 5, DarkRed}, {485, 2, DarkRed}};
+
 TEST(ColourRuns, ColoursTheExampleInThirtyTwoSteps) {
     const std::string text = BuildLoadoutText(test::ExampleState(), ExamplePickLists());
     ASSERT_EQ(text.size(), 542u);
-    const Runs expected = {
-        {0, 28, Grey},      {30, 11, Blue},    {50, 14, Blue},    {304, 12, Blue},
-        {154, 5, Blue},     {406, 5, Blue},    {184, 8, Blue},    {436, 8, Blue},
-        {43, 1, Black},     {70, 1, Black},    {99, 1, Black},    {135, 1, Black},
-        {210, 1, Black},    {322, 1, Black},   {351, 1, Black},   {387, 1, Black},
-        {462, 1, Black},    {264, 1, Black},   {279, 1, Black},   {290, 1, Black},
-        {297, 1, Black},    {505, 1, Black},   {520, 1, Black},   {531, 1, Black},
-        {538, 1, Black},    {541, 1, Black},   {81, 8, DarkRed},  {161, 5, DarkRed},
-        {233, 13, DarkRed}, {333, 8, DarkRed}, {413, 5, DarkRed}, {485, 2, DarkRed}};
-    EXPECT_EQ(LoadoutColourRuns(text), expected);
+    EXPECT_EQ(LoadoutColourRuns(text), ExampleRuns);
 }
 
 /// The final colour of each character of `part`, found at `offset` in the text.
@@ -83,13 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"SectionWordInName", "ItemLoadouts2", Join({Repeat(Blue, 12), Repeat(Green, 1)})},
         NameRow{"Brace", "a{b", Join({Repeat(Green, 1), Repeat(Black, 1), Repeat(Green, 1)})}),
     tambrix::test::RowName());
-
-TEST(ColourRuns, KeepsTheTextAsItIs) {
-    const std::string text = BuildLoadoutText(StateWith({{1, 0, "DELAY"}}, {}), ExamplePickLists());
-    const std::string copy = text;
-    (void)LoadoutColourRuns(text);
-    EXPECT_EQ(text, copy);
-}
 
 TEST(ColourRuns, PickListEntryHoldingDelayEndsDarkRed) {
     core::PickLists lists = ExamplePickLists();
@@ -235,17 +229,19 @@ private:
 };
 
 TEST(ColorizeLoadout, AppliesEachRunAsStartLengthColourThenPutsCaretAtStart) {
-    const std::string text = BuildLoadoutText(test::ExampleState(), ExamplePickLists());
-    RecordingBox box(text);
+    RecordingBox box(BuildLoadoutText(test::ExampleState(), ExamplePickLists()));
     ColorizeLoadout(box);
-    std::vector<std::string> expected;
-    for (const ColourRun& run : LoadoutColourRuns(text)) {
-        expected.push_back("start " + std::to_string(run.Start));
-        expected.push_back("length " + std::to_string(run.Length));
-        expected.push_back("colour " + std::to_string(run.Colour));
+    ASSERT_EQ(box.calls.size(), 3 * ExampleRuns.size() + 1);
+    // The first run, the grey header, as the box sees it; 0x808080 is 8421504.
+    EXPECT_EQ(std::vector<std::string>(box.calls.begin(), box.calls.begin() + 3),
+              (std::vector<std::string>{"start 0", "length 28", "colour 8421504"}));
+    for (std::size_t i = 0; i < ExampleRuns.size(); ++i) {
+        const ColourRun& run = ExampleRuns[i];
+        EXPECT_EQ(box.calls[3 * i], "start " + std::to_string(run.Start)) << i;
+        EXPECT_EQ(box.calls[3 * i + 1], "length " + std::to_string(run.Length)) << i;
+        EXPECT_EQ(box.calls[3 * i + 2], "colour " + std::to_string(run.Colour)) << i;
     }
-    expected.push_back("start 0");
-    EXPECT_EQ(box.calls, expected);
+    EXPECT_EQ(box.calls.back(), "start 0");
     EXPECT_EQ(box.textReads, 1);
 }
 

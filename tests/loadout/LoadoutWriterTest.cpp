@@ -102,14 +102,17 @@ TEST(LoadoutWriter, WritesQuoteInChoiceUnchanged) {
     EXPECT_EQ(LinesOf(text)[12], "                    \"weapon \"x\"");
 }
 
-TEST(LoadoutWriter, TwoCallsGiveTheSameText) {
+TEST(LoadoutWriter, TwoCallsGiveTheSameTextWhateverCameBetween) {
+    // The output window builds the text again for its length: nothing may carry over from an
+    // earlier call, also not from one on another map.
     const core::MapState state = test::ExampleState();
     const core::PickLists lists = ExamplePickLists();
-    const core::MapState before = state;
     const std::string first = BuildLoadoutText(state, lists);
+    EXPECT_EQ(first, test::ExampleText);
+    const std::string other =
+        BuildLoadoutText(StateWith({{9, 1, "other"}}, {{-2, 1, "crate"}}), lists);
+    EXPECT_NE(other, first);
     EXPECT_EQ(BuildLoadoutText(state, lists), first);
-    EXPECT_EQ(state.WeaponSpawns, before.WeaponSpawns);
-    EXPECT_EQ(state.ItemSpawns, before.ItemSpawns);
 }
 
 TEST(LoadoutWriter, ChoiceTextPicksTheListOfItsKind) {

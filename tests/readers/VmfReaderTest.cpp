@@ -2,6 +2,7 @@
 
 #include "ReaderTestSupport.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <utility>
@@ -109,7 +110,7 @@ TEST(SplitVmf, SplitsWithoutAYield) {
     EXPECT_EQ(state.EntityBlockCount, 1);
 }
 
-TEST(SplitVmf, CountsAndCutsBeyondThe16BitRange) {
+TEST(SplitVmf, CountsAndCutsMoreThan32767Blocks) {
     core::MapState state = ResetState();
     const std::string longValue(40000, 'v');
     state.MapText = "entity\n{\n\"note\" \"" + longValue + "\"\neditor\n{\n}\n}\n";
@@ -122,9 +123,9 @@ TEST(SplitVmf, CountsAndCutsBeyondThe16BitRange) {
     EXPECT_EQ(state.EntityBlocks.back(), "x");
 }
 
-TEST(SplitVmf, ManyOccurrencesBeforeOneBraceStayFast) {
-    // Every occurrence shares the same braces far behind them: the reader must not search
-    // the whole gap again for each one.
+TEST(SplitVmf, ManyOccurrencesBeforeOneBraceEachGiveTheSharedBlock) {
+    // Every occurrence shares the same braces far behind them, so every block is the same
+    // stretch. How long this shape takes is measured in bench/.
     core::MapState state = ResetState();
     std::string words;
     for (int i = 0; i < 200000; ++i) {
@@ -133,7 +134,8 @@ TEST(SplitVmf, ManyOccurrencesBeforeOneBraceStayFast) {
     state.MapText = words + std::string(2000000, '.') + "{a{";
     SplitVmfEntities(state);
     ASSERT_EQ(state.EntityBlockCount, 200000);
-    EXPECT_EQ(state.EntityBlocks.back(), "a");
+    ASSERT_EQ(state.EntityBlocks.size(), 200000u);
+    EXPECT_EQ(std::count(state.EntityBlocks.begin(), state.EntityBlocks.end(), "a"), 200000);
 }
 
 std::string Entity(const std::string& classname, const std::string& name) {

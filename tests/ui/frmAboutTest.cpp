@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 
@@ -67,25 +68,43 @@ void frmAboutTest::aboutIgnoresEnterAndEscape() {
 }
 
 void frmAboutTest::iconHoldsEveryImage_data() {
+    QTest::addColumn<int>("index");
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("indexed");
+    int index = 0;
+    for (int size : {16, 24, 32, 48}) {
+        QTest::newRow(QByteArray::number(size) + "-256-colours") << index++ << size << true;
+    }
     for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-        QTest::newRow(QByteArray::number(size)) << size;
+        QTest::newRow(QByteArray::number(size) + "-32-bit") << index++ << size << false;
     }
 }
 
 void frmAboutTest::iconHoldsEveryImage() {
+    QFETCH(int, index);
     QFETCH(int, size);
-    const QIcon icon = ProgramIcon();
-    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
-    const QImage image = DrawIconImage(size);
+    QFETCH(bool, indexed);
+    const QList<QImage> images = ProgramIconImages();
+    QCOMPARE(images.size(), 12);
+    const QImage& image = images[index];
     QCOMPARE(image.size(), QSize(size, size));
-    QVERIFY(image.hasAlphaChannel());
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);               // rounded corner
-    QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) > 0); // drawn centre
-    if (size <= 48) {
-        const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-        QVERIFY(indexed.colorCount() <= 256);
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            colours.insert(image.pixel(x, y));
+        }
     }
+    if (indexed) {
+        QCOMPARE(image.format(), QImage::Format_Indexed8);
+        QVERIFY(image.colorCount() <= 256);
+        QVERIFY(colours.size() <= 256);
+    } else {
+        QCOMPARE(image.format(), QImage::Format_ARGB32);
+        QVERIFY(ProgramIcon().availableSizes().contains(QSize(size, size)));
+    }
+    QVERIFY(colours.size() > 2);                            // a picture, not a blank
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                 // rounded corner
+    QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255); // drawn centre
 }
 
 void frmAboutTest::bannerFillsItsPicture() {
