@@ -1,6 +1,6 @@
 // Every folder under tests/data/golden is one case: a map (map.vmf or map.bsp), its appinfo.ini,
 // args.txt (the command, then one extra argument a line) and expected.txt, the exact bytes the
-// program must print.
+// program must print. The cases are named below, so a folder that goes missing fails its rows.
 
 #include "CliTestSupport.h"
 
@@ -15,15 +15,37 @@ namespace fs = std::filesystem;
 
 const fs::path GoldenDir = fs::path(TAMBRIX_TEST_DATA_DIR) / "golden";
 
-std::vector<std::string> GoldenCases() {
-    std::vector<std::string> cases;
-    for (const auto& entry : fs::directory_iterator(GoldenDir)) {
-        if (entry.is_directory()) {
-            cases.push_back(entry.path().filename().string());
-        }
-    }
+/// The cases of the loadout command: they also write a file and colour their output.
+const std::vector<std::string> LoadoutCases = {"adjacent-quotes",
+                                               "both",
+                                               "items-only",
+                                               "lzma-entity-lump",
+                                               "name-e9",
+                                               "name-in-both-kinds",
+                                               "negative-min",
+                                               "same-name-twice",
+                                               "set-choice-and-delay",
+                                               "weapons-only"};
+
+/// The cases of the scan command.
+const std::vector<std::string> ScanCases = {"scan-json", "scan-plain"};
+
+std::vector<std::string> AllCases() {
+    std::vector<std::string> cases = LoadoutCases;
+    cases.insert(cases.end(), ScanCases.begin(), ScanCases.end());
     std::sort(cases.begin(), cases.end());
     return cases;
+}
+
+TEST(GoldenCases, EveryFolderIsNamedInTheTable) {
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(GoldenDir)) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, AllCases());
 }
 
 struct GoldenCase {
@@ -34,6 +56,8 @@ struct GoldenCase {
 
 GoldenCase LoadCase(const std::string& name) {
     const auto folder = GoldenDir / name;
+    EXPECT_TRUE(fs::is_regular_file(folder / "args.txt")) << "no golden case " << folder;
+    EXPECT_TRUE(fs::is_regular_file(folder / "expected.txt")) << "no golden case " << folder;
     const auto map = fs::exists(folder / "map.bsp") ? folder / "map.bsp" : folder / "map.vmf";
     auto lines = Lines(ReadBytes(folder / "args.txt"));
     GoldenCase golden;
@@ -46,6 +70,7 @@ GoldenCase LoadCase(const std::string& name) {
 }
 
 class GoldenCaseTest : public ::testing::TestWithParam<std::string> {};
+class GoldenLoadoutTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenCaseTest, PrintsTheExpectedBytes) {
     const auto golden = LoadCase(GetParam());
@@ -56,11 +81,9 @@ TEST_P(GoldenCaseTest, PrintsTheExpectedBytes) {
     EXPECT_EQ(run.out, golden.expected);
 }
 
-TEST_P(GoldenCaseTest, SavesTheSameBytesWithOutputOption) {
+TEST_P(GoldenLoadoutTest, SavesTheSameBytesWithOutputOption) {
     auto golden = LoadCase(GetParam());
-    if (!golden.isLoadout) {
-        GTEST_SKIP() << "only the loadout command writes a file";
-    }
+    ASSERT_TRUE(golden.isLoadout) << "args.txt names another command";
     TempDir dir;
     const auto target = dir.Write("loadout.txt", "an older loadout that must be replaced");
     golden.args.insert(golden.args.end(), {"-o", target, "--color=never"});
@@ -71,11 +94,9 @@ TEST_P(GoldenCaseTest, SavesTheSameBytesWithOutputOption) {
     EXPECT_EQ(ReadBytes(target), golden.expected);
 }
 
-TEST_P(GoldenCaseTest, ColoursWithoutChangingTheBytes) {
+TEST_P(GoldenLoadoutTest, ColoursWithoutChangingTheBytes) {
     auto golden = LoadCase(GetParam());
-    if (!golden.isLoadout) {
-        GTEST_SKIP() << "only the loadout command colours its output";
-    }
+    ASSERT_TRUE(golden.isLoadout) << "args.txt names another command";
     golden.args.push_back("--color=always");
     const auto run = RunInProcess(golden.args);
     EXPECT_EQ(run.code, ExitSuccess);
@@ -91,7 +112,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenCaseTest, ::testing::ValuesIn(GoldenCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCaseTest, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenLoadoutTest, ::testing::ValuesIn(LoadoutCases), CaseName);
 
 } // namespace
 } // namespace tambrix::cli::test
