@@ -1,0 +1,332 @@
+#include "loadout/LoadoutImport.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace tambrix::loadout {
+
+namespace {
+
+std::string Named(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+const char* KindWord(SpawnKind kind) {
+    return kind == WeaponKind ? "weapon" : "item";
+}
+
+/// The spawn points of a table: the entries below its count.
+std::size_t SpawnCount(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
+    return std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
+}
+
+char Lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LoweredText(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lowered);
+    return lowered;
+}
+
+/// A delay as the file gives it: an optional sign, decimal digits, optionally a point and zeros,
+/// with blanks around. Nothing when it is not a whole number; a number too large for any delay
+/// is held as +-1,000,000.
+std::optional<std::int32_t> WholeDelay(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view digits = text.substr(0, point);
+    if (point != std::string_view::npos) {
+        const std::string_view zeros = text.substr(point + 1);
+        if (zeros.empty() || zeros.find_first_not_of('0') != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (c - '0'), 1'000'000);
+    }
+    return negative ? -value : value;
+}
+
+/// The pick list of one kind, looked up by exact entry and by entry in lower case; each gives
+/// the first position that has it.
+class PickIndex {
+public:
+    explicit PickIndex(const std::vector<std::string>& choices) {
+        const std::size_t usable = std::min<std::size_t>(choices.size(), INT16_MAX + 1);
+        m_exact.reserve(usable);
+        m_lowered.reserve(usable);
+        for (std::size_t i = 0; i < usable; ++i) {
+            const auto position = static_cast<std::int16_t>(i);
+            m_exact.emplace(choices[i], position);
+            m_lowered.emplace(LoweredText(choices[i]), position);
+        }
+    }
+
+    std::optional<std::int16_t> Find(std::string_view entity) const {
+        if (const auto found = m_exact.find(std::string(entity)); found != m_exact.end()) {
+            return found->second;
+        }
+        if (const auto found = m_lowered.find(LoweredText(entity)); found != m_lowered.end()) {
+            return found->second;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::string, std::int16_t> m_exact;
+    std::unordered_map<std::string, std::int16_t> m_lowered;
+};
+
+/// What one block gives, worked out once for all the spawn points it goes to.
+struct BlockValues {
+    std::optional<std::int16_t> delay;
+    std::optional<std::int16_t> choice;
+};
+
+class KindImport {
+public:
+    KindImport(SpawnKind kind, std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+               const std::vector<LoadoutBlock>& blocks, const std::vector<std::string>& choices,
+               std::int16_t minDelay, std::int16_t maxDelay, ImportReport& report)
+        : m_kind(kind), m_spawns(spawns), m_count(SpawnCount(spawns, count)), m_blocks(blocks),
+          m_picks(choices), m_lowest(std::min(minDelay, maxDelay)),
+          m_highest(std::max(minDelay, maxDelay)), m_report(report) {}
+
+    void Run() {
+        // The spawn points of each name, and the blocks of each name, both in order.
+        std::unordered_map<std::string_view, std::vector<std::size_t>> spawnsOf;
+        spawnsOf.reserve(m_count);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            spawnsOf[m_spawns[i].UniqueName].push_back(i);
+        }
+        std::unordered_map<std::string_view, std::vector<std::size_t>> blocksOf;
+        blocksOf.reserve(m_blocks.size());
+        std::vector<std::size_t> nthOf(m_blocks.size()); // place among the blocks of its name
+        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+            auto& list = blocksOf[m_blocks[b].Name];
+            nthOf[b] = list.size();
+            list.push_back(b);
+            if (list.size() == 2) {
+                Report(FindingKind::RepeatedName, m_blocks[b].Line,
+                       std::string(KindWord(m_kind)) + " spawn point " + Named(m_blocks[b].Name) +
+                           " is given more than once (first on line " +
+                           std::to_string(m_blocks[list[0]].Line) +
+                           "); its blocks go to the spawn points of that name in map order");
+            }
+        }
+
+        std::vector<std::optional<BlockValues>> values(m_blocks.size());
+        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+            const LoadoutBlock& block = m_blocks[b];
+            const auto spawns = spawnsOf.find(block.Name);
+            const std::size_t nth = nthOf[b];
+            if (spawns == spawnsOf.end()) {
+                Report(FindingKind::NotInMap, block.Line,
+                       std::string(KindWord(m_kind)) + " spawn point " + Named(block.Name) +
+                           " is not in the map");
+                continue;
+            }
+            if (nth >= spawns->second.size()) {
+                Report(FindingKind::NotInMap, block.Line,
+                       "block " + std::to_string(nth + 1) + " of " + std::string(KindWord(m_kind)) +
+                           " spawn point " + Named(block.Name) + " is not applied: the map has " +
+                           std::to_string(spawns->second.size()) + " of that name");
+                continue;
+            }
+            values[b] = Evaluate(block);
+        }
+
+        for (const auto& [name, spawns] : spawnsOf) {
+            const auto blocks = blocksOf.find(name);
+            if (blocks == blocksOf.end()) {
+                m_new.push_back(spawns.front());
+                continue;
+            }
+            for (std::size_t n = 0; n < spawns.size(); ++n) {
+                const std::size_t b = blocks->second[std::min(n, blocks->second.size() - 1)];
+                Apply(m_spawns[spawns[n]], *values[b]);
+            }
+        }
+        // Spawn points the file lacks, in map order.
+        std::sort(m_new.begin(), m_new.end());
+        for (const std::size_t first : m_new) {
+            const std::string& name = m_spawns[first].UniqueName;
+            const std::size_t count = spawnsOf[name].size();
+            Report(FindingKind::NewInMap, 0,
+                   count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Named(name) +
+                                    " is new since this loadout: not in the file, it keeps its "
+                                    "values"
+                              : std::to_string(count) + " " + KindWord(m_kind) + " spawn points " +
+                                    Named(name) +
+                                    " are new since this loadout: not in the file, they keep "
+                                    "their values");
+        }
+    }
+
+private:
+    BlockValues Evaluate(const LoadoutBlock& block) {
+        BlockValues result;
+        if (block.Delay) {
+            const auto delay = WholeDelay(*block.Delay);
+            if (!delay) {
+                Report(FindingKind::BadDelay, block.DelayLine,
+                       "delay " + Named(*block.Delay) + " of " + Named(block.Name) +
+                           " is not a whole number; its delay stays as it was");
+            } else if (*delay < m_lowest || *delay > m_highest) {
+                Report(FindingKind::BadDelay, block.DelayLine,
+                       "delay " + Named(*block.Delay) + " of " + Named(block.Name) +
+                           " is outside the range " + std::to_string(m_lowest) + " to " +
+                           std::to_string(m_highest) +
+                           " of the settings; its delay stays as it was");
+            } else {
+                result.delay = static_cast<std::int16_t>(*delay);
+            }
+        }
+        if (block.HasEntities && !block.Entity) {
+            Report(FindingKind::UnknownEntity, block.EntityLine,
+                   "the entities of " + Named(block.Name) +
+                       " hold no value; its choice stays as it was");
+        } else if (block.Entity) {
+            if (block.Entity->empty()) {
+                result.choice = std::int16_t{0};
+            } else if (const auto choice = m_picks.Find(*block.Entity)) {
+                result.choice = *choice;
+            } else {
+                Report(FindingKind::UnknownEntity, block.EntityLine,
+                       "entity " + Named(*block.Entity) + " of " + Named(block.Name) +
+                           " is not in the " + KindWord(m_kind) +
+                           " pick list; its choice stays as it was");
+            }
+        }
+        return result;
+    }
+
+    void Apply(core::SpawnSlot& slot, const BlockValues& values) {
+        if (values.delay) {
+            slot.Delay = *values.delay;
+        }
+        if (values.choice) {
+            slot.Choice = *values.choice;
+        }
+        if (values.delay || values.choice) {
+            ++m_report.SpawnPointsSet;
+        }
+    }
+
+    void Report(FindingKind kind, std::int32_t line, std::string text) {
+        m_report.Findings.push_back({kind, line, std::move(text)});
+    }
+
+    SpawnKind m_kind;
+    std::vector<core::SpawnSlot>& m_spawns;
+    std::size_t m_count;
+    const std::vector<LoadoutBlock>& m_blocks;
+    PickIndex m_picks;
+    std::int16_t m_lowest;
+    std::int16_t m_highest;
+    ImportReport& m_report;
+    std::vector<std::size_t> m_new;
+};
+
+} // namespace
+
+ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
+                          const core::PickLists& lists, std::int16_t minDelay,
+                          std::int16_t maxDelay) {
+    ImportReport report;
+    KindImport(WeaponKind, state.WeaponSpawns, state.WeaponSpawnCount, file.WeaponBlocks,
+               lists.WeaponChoices, minDelay, maxDelay, report)
+        .Run();
+    KindImport(ItemKind, state.ItemSpawns, state.ItemSpawnCount, file.ItemBlocks, lists.ItemChoices,
+               minDelay, maxDelay, report)
+        .Run();
+    for (const LoadoutIgnored& ignored : file.Ignored) {
+        report.Findings.push_back({FindingKind::Ignored, ignored.Line, "ignored " + ignored.What});
+    }
+    std::stable_sort(report.Findings.begin(), report.Findings.end(),
+                     [](const ImportFinding& a, const ImportFinding& b) {
+                         return a.Kind != b.Kind ? a.Kind < b.Kind : a.Line < b.Line;
+                     });
+    return report;
+}
+
+std::string FindingLine(const ImportFinding& finding) {
+    if (finding.Line <= 0) {
+        return finding.Text;
+    }
+    return "line " + std::to_string(finding.Line) + ": " + finding.Text;
+}
+
+std::string FindingHeading(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::NotInMap:
+        return "Not in the map:";
+    case FindingKind::NewInMap:
+        return "New since this loadout (kept as they were):";
+    case FindingKind::RepeatedName:
+        return "Names given more than once:";
+    case FindingKind::UnknownEntity:
+        return "Entities not applied:";
+    case FindingKind::BadDelay:
+        return "Delays not applied:";
+    case FindingKind::Ignored:
+        return "Ignored:";
+    }
+    return "Other:";
+}
+
+std::vector<std::string> CheckSpawnNames(const core::MapState& state) {
+    std::vector<std::string> lines;
+    const auto check = [&lines](const std::vector<core::SpawnSlot>& table, std::int32_t count,
+                                SpawnKind kind) {
+        const std::size_t spawns = SpawnCount(table, count);
+        std::unordered_map<std::string_view, std::size_t> counts;
+        counts.reserve(spawns);
+        std::size_t empty = 0;
+        for (std::size_t i = 0; i < spawns; ++i) {
+            ++counts[table[i].UniqueName];
+            empty += table[i].UniqueName.empty() ? 1u : 0u;
+        }
+        if (empty > 0) {
+            lines.push_back(std::to_string(empty) + " " + KindWord(kind) +
+                            (empty == 1 ? " spawn point has" : " spawn points have") +
+                            " an empty uniquename");
+        }
+        for (std::size_t i = 0; i < spawns; ++i) {
+            const std::string& name = table[i].UniqueName;
+            auto found = counts.find(name);
+            if (name.empty() || found->second < 2) {
+                continue;
+            }
+            lines.push_back(std::to_string(found->second) + " " + KindWord(kind) +
+                            " spawn points share the uniquename " + Named(name));
+            found->second = 0; // reported once, at its first spawn point
+        }
+    };
+    check(state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind);
+    check(state.ItemSpawns, state.ItemSpawnCount, ItemKind);
+    return lines;
+}
+
+} // namespace tambrix::loadout

@@ -1,0 +1,446 @@
+// Loadout files as users hand them in, read and applied to one small map: what each spawn point
+// ends with and what the user is told, line by line; and the files that are refused.
+
+#include "loadout/LoadoutImport.h"
+
+#include "RowName.h"
+#include "TempDir.h"
+#include "WorkedExample.h"
+
+#include "loadout/LoadoutReader.h"
+#include "loadout/LoadoutWriter.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tambrix::loadout {
+namespace {
+
+using core::SpawnSlot;
+using tambrix::test::RowName;
+using tambrix::test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+/// Delay and choice of one spawn point after the import.
+using Values = std::pair<int, int>;
+
+/// Weapons "spawn hall", "yard", "yard" (two spawn points share it) and the item "crate", every
+/// one at delay 1 with the first entity after the pick list's "None". Delays run from 1 to 60.
+core::MapState Map() {
+    return test::StateWith({{1, 1, "spawn hall"}, {1, 1, "yard"}, {1, 1, "yard"}},
+                           {{1, 1, "crate"}});
+}
+
+std::vector<Values> ValuesOf(const std::vector<SpawnSlot>& table, std::int32_t count) {
+    std::vector<Values> values;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SpawnSlot& slot = table[static_cast<std::size_t>(i)];
+        values.emplace_back(slot.Delay, slot.Choice);
+    }
+    return values;
+}
+
+struct FileRow {
+    std::string name;
+    std::string text;
+    std::vector<Values> weapons; ///< hall, yard, yard
+    Values crate;
+    int set;                           ///< spawn points that took a value
+    std::vector<std::string> findings; ///< as the user reads them, in report order
+};
+
+const Values Untouched{1, 1};
+
+/// The loadout the program writes for the map after a user set it: hall 7 weapon_beta, the
+/// yards 8 nothing and 9 weapon_beta, the crate 5 nothing; as saved, with a final line break.
+std::string SavedText() {
+    const core::MapState state =
+        test::StateWith({{7, 2, "spawn hall"}, {8, 0, "yard"}, {9, 2, "yard"}}, {{5, 0, "crate"}});
+    return BuildLoadoutText(state, test::ExamplePickLists()) + "\r\n";
+}
+
+/// A text whose lines are joined by the given line breaks in turn.
+std::string Joined(const std::vector<std::string>& lines, const std::vector<std::string>& breaks) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i] + breaks[i % breaks.size()];
+    }
+    return text;
+}
+
+const std::vector<std::string> PlainLines = {"MapLoadouts",
+                                             "{",
+                                             "WeaponLoadouts",
+                                             "{",
+                                             "\"Normal\"",
+                                             "{",
+                                             "spawn hall",
+                                             "{",
+                                             "delay \"7\"",
+                                             "entities",
+                                             "{",
+                                             "\"weapon_beta\"",
+                                             "}",
+                                             "}",
+                                             "}",
+                                             "}",
+                                             "ItemLoadouts",
+                                             "{",
+                                             "\"Normal\"",
+                                             "{",
+                                             "crate",
+                                             "{",
+                                             "delay \"5\"",
+                                             "entities",
+                                             "{",
+                                             "\"item_gamma\"",
+                                             "}",
+                                             "}",
+                                             "}",
+                                             "}",
+                                             "}"};
+
+const std::string ItemGammaOnLine26 =
+    "line 26: entity \"item_gamma\" of \"crate\" is not in the item pick list; its choice stays "
+    "as it was";
+const std::string YardsAreNew = "2 weapon spawn points \"yard\" are new since this loadout: not "
+                                "in the file, they keep their values";
+const std::string CrateIsNew =
+    "item spawn point \"crate\" is new since this loadout: not in the file, it keeps its values";
+const std::string HallIsNew = "weapon spawn point \"spawn hall\" is new since this loadout: not "
+                              "in the file, it keeps its values";
+
+std::vector<FileRow> FileRows() {
+    return {
+        {"AsTheProgramSavesIt",
+         SavedText(),
+         {{7, 2}, {8, 0}, {9, 2}},
+         {5, 0},
+         4,
+         {"line 24: weapon spawn point \"yard\" is given more than once (first on line 16); its "
+          "blocks go to the spawn points of that name in map order"}},
+        {"TabsLfBracesOnNameLinesNoFinalBreak",
+         "MapLoadouts {\n"
+         "\tWeaponLoadouts {\n"
+         "\t\t\"Normal\" {\n"
+         "\t\t\tspawn hall {\n"
+         "\t\t\t\tdelay \"7\"\n"
+         "\t\t\t\tentities { \"weapon_beta\" }\n"
+         "\t\t\t}\n"
+         "\t\t\tyard {\n"
+         "\t\t\t\tdelay \"8.00\"\n"
+         "\t\t\t\tentities {\n"
+         "\n"
+         "\t\t\t\t\t\"\"\n"
+         "\t\t\t\t}\n"
+         "\t\t\t}\n"
+         "\t\t}\n"
+         "\t}\n"
+         "\tItemLoadouts {\n"
+         "\t\t\"Normal\" {\n"
+         "\t\t\tcrate { delay \"5\" entities { \"item_alpha\" } }\n"
+         "\t\t}\n"
+         "\t}\n"
+         "}",
+         {{7, 2}, {8, 0}, {8, 0}},
+         {5, 1},
+         4,
+         {}},
+        {"CrLineBreaks",
+         Joined(PlainLines, {"\r"}),
+         {{7, 2}, Untouched, Untouched},
+         {5, 1},
+         2,
+         {YardsAreNew, ItemGammaOnLine26}},
+        {"MixedLineBreaks",
+         Joined(PlainLines, {"\r\n", "\n", "\r"}),
+         {{7, 2}, Untouched, Untouched},
+         {5, 1},
+         2,
+         {YardsAreNew, ItemGammaOnLine26}},
+        {"CommentsAndNoIndentation",
+         "// my loadout for the hall\n"
+         "MapLoadouts\n"
+         "{\n"
+         "WeaponLoadouts // weapons\n"
+         "{\n"
+         "\"Normal\"\n"
+         "{\n"
+         "spawn hall // the big hall\n"
+         "{\n"
+         "delay \"7\" // seven seconds\n"
+         "entities\n"
+         "{\n"
+         "\"weapon_beta\" // not \"weapon_alpha\"\n"
+         "}\n"
+         "}\n"
+         "}\n"
+         "}\n"
+         "}\n",
+         {{7, 2}, Untouched, Untouched},
+         Untouched,
+         1,
+         {YardsAreNew, CrateIsNew}},
+        {"UnquotedAnyLetterCaseEntitiesFirst",
+         "MAPLOADOUTS\r\n"
+         "{\r\n"
+         "  weaponloadouts\r\n"
+         "  {\r\n"
+         "    normal\r\n"
+         "    {\r\n"
+         "      spawn hall\r\n"
+         "      {\r\n"
+         "        DELAY 7.0\r\n"
+         "        Entities\r\n"
+         "        {\r\n"
+         "          weapon_beta\r\n"
+         "        }\r\n"
+         "      }\r\n"
+         "      \"yard\"\r\n"
+         "      {\r\n"
+         "        \"Delay\" \"8\"\r\n"
+         "        ENTITIES\r\n"
+         "        {\r\n"
+         "          \"WEAPON_ALPHA\"\r\n"
+         "        }\r\n"
+         "      }\r\n"
+         "    }\r\n"
+         "  }\r\n"
+         "  ItemLoadouts { Normal { crate { entities { item_alpha } delay 5 } } }\r\n"
+         "}\r\n",
+         {{7, 2}, {8, 1}, {8, 1}},
+         {5, 1},
+         4,
+         {}},
+        {"ByteOrderMark",
+         "\xEF\xBB\xBFMapLoadouts\r\n{\r\nItemLoadouts{Normal{crate{delay 5}}}}",
+         {Untouched, Untouched, Untouched},
+         {5, 1},
+         1,
+         {HallIsNew, YardsAreNew}},
+        {"FindingsOfEveryKind",
+         "MapLoadouts\n"                          // 1
+         "{\n"                                    // 2
+         "    WeaponLoadouts\n"                   // 3
+         "    {\n"                                // 4
+         "        \"Normal\"\n"                   // 5
+         "        {\n"                            // 6
+         "            spawn hall\n"               // 7
+         "            {\n"                        // 8
+         "                delay  \"5.5\"\n"       // 9
+         "                entities\n"             // 10
+         "                {\n"                    // 11
+         "                    \"weapon_gamma\"\n" // 12
+         "                }\n"                    // 13
+         "            }\n"                        // 14
+         "            cellar\n"                   // 15
+         "            {\n"                        // 16
+         "                delay  \"3.0\"\n"       // 17
+         "            }\n"                        // 18
+         "            yard\n"                     // 19
+         "            {\n"                        // 20
+         "                delay  \"99\"\n"        // 21
+         "                entities\n"             // 22
+         "                {\n"                    // 23
+         "                }\n"                    // 24
+         "                color \"red\"\n"        // 25
+         "            }\n"                        // 26
+         "        }\n"                            // 27
+         "        \"Hard\"\n"                     // 28
+         "        {\n"                            // 29
+         "            yard { delay 4 }\n"         // 30
+         "        }\n"                            // 31
+         "    }\n"                                // 32
+         "    Extras\n"                           // 33
+         "    {\n"                                // 34
+         "    }\n"                                // 35
+         "}\n"                                    // 36
+         "trailing\n",                            // 37
+         {Untouched, Untouched, Untouched},
+         Untouched,
+         0,
+         {"line 15: weapon spawn point \"cellar\" is not in the map", CrateIsNew,
+          "line 12: entity \"weapon_gamma\" of \"spawn hall\" is not in the weapon pick list; its "
+          "choice stays as it was",
+          "line 22: the entities of \"yard\" hold no value; its choice stays as it was",
+          "line 9: delay \"5.5\" of \"spawn hall\" is not a whole number; its delay stays as it "
+          "was",
+          "line 21: delay \"99\" of \"yard\" is outside the range 1 to 60 of the settings; its "
+          "delay stays as it was",
+          "line 25: ignored key \"color\" in \"yard\"",
+          "line 28: ignored loadout \"Hard\"; only \"Normal\" is read",
+          "line 33: ignored section \"Extras\"; only \"WeaponLoadouts\" and \"ItemLoadouts\" are "
+          "read",
+          "line 37: ignored text after the \"MapLoadouts\" block"}},
+        {"MoreBlocksThanSpawnPoints",
+         "MapLoadouts{WeaponLoadouts{Normal{\n"
+         "yard{delay 2}\n"
+         "yard{delay 3}\n"
+         "yard{delay 4}\n"
+         "}}}",
+         {Untouched, {2, 1}, {3, 1}},
+         Untouched,
+         2,
+         {"line 4: block 3 of weapon spawn point \"yard\" is not applied: the map has 2 of that "
+          "name",
+          HallIsNew, CrateIsNew,
+          "line 3: weapon spawn point \"yard\" is given more than once (first on line 2); its "
+          "blocks go to the spawn points of that name in map order"}},
+        {"NamesMatchByteForByteAndKind",
+         "MapLoadouts{\n"
+         "WeaponLoadouts{Normal{\n"
+         "Spawn Hall{delay 2}\n"
+         "spawn  hall{delay 3}\n"
+         "}}\n"
+         "ItemLoadouts{Normal{\n"
+         "yard{delay 4}\n"
+         "crate{delay 6}\n"
+         "}}}",
+         {Untouched, Untouched, Untouched},
+         {6, 1},
+         1,
+         {"line 3: weapon spawn point \"Spawn Hall\" is not in the map",
+          "line 4: weapon spawn point \"spawn  hall\" is not in the map",
+          "line 7: item spawn point \"yard\" is not in the map", HallIsNew, YardsAreNew}},
+        {"DelaysAndEntitiesByTheirRules",
+         "MapLoadouts{WeaponLoadouts{Normal{\n"
+         "spawn hall{delay \"-0\" entities{\"\"}}\n"
+         "yard{delay \"60.000\" entities{\"weapon_alpha\" \"weapon_beta\"}}\n"
+         "yard{delay \"5.\" entities{}}\n"
+         "}}\n"
+         "ItemLoadouts{Normal{crate{delay \" 2 \"}}}}",
+         {{1, 0}, {60, 1}, Untouched},
+         {2, 1},
+         3,
+         {"line 4: weapon spawn point \"yard\" is given more than once (first on line 3); its "
+          "blocks go to the spawn points of that name in map order",
+          "line 4: the entities of \"yard\" hold no value; its choice stays as it was",
+          "line 2: delay \"-0\" of \"spawn hall\" is outside the range 1 to 60 of the settings; "
+          "its delay stays as it was",
+          "line 4: delay \"5.\" of \"yard\" is not a whole number; its delay stays as it was",
+          "line 3: ignored value \"weapon_beta\" in the entities of \"yard\""}},
+    };
+}
+
+class LoadoutFiles : public ::testing::TestWithParam<FileRow> {};
+
+TEST_P(LoadoutFiles, ApplyAsTheUserMeansThem) {
+    const FileRow& row = GetParam();
+    const auto read = ReadLoadoutText(row.text);
+    ASSERT_TRUE(read) << read.error().message;
+    core::MapState map = Map();
+    const ImportReport report = ApplyLoadout(map, read.value(), test::ExamplePickLists(), 1, 60);
+    std::vector<std::string> lines;
+    for (const ImportFinding& finding : report.Findings) {
+        lines.push_back(FindingLine(finding));
+    }
+    EXPECT_THAT(lines, ElementsAreArray(row.findings));
+    EXPECT_THAT(ValuesOf(map.WeaponSpawns, map.WeaponSpawnCount), ElementsAreArray(row.weapons));
+    EXPECT_THAT(ValuesOf(map.ItemSpawns, map.ItemSpawnCount), ElementsAre(row.crate));
+    EXPECT_EQ(report.SpawnPointsSet, row.set);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandEdited, LoadoutFiles, ::testing::ValuesIn(FileRows()), RowName());
+
+struct BadRow {
+    std::string name;
+    std::string text;
+    std::string error;
+};
+
+class BadLoadoutFiles : public ::testing::TestWithParam<BadRow> {};
+
+TEST_P(BadLoadoutFiles, AreRefusedWithLineAndReason) {
+    const auto read = ReadLoadoutText(GetParam().text);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, GetParam().error);
+}
+
+const std::string Begins = "a loadout text begins with a \"MapLoadouts\" block";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadLoadoutFiles,
+    ::testing::Values(
+        BadRow{"Empty", "", "line 1: " + Begins},
+        BadRow{"OnlyComments", "// nothing here\r\n\r\n", "line 1: " + Begins},
+        BadRow{"SectionWithoutMapLoadouts", "\r\nWeaponLoadouts\r\n{\r\n}\r\n",
+               "line 2: " + Begins},
+        BadRow{"TextBeforeMapLoadouts", "Tambrix\nMapLoadouts\n{\n}\n", "line 1: " + Begins},
+        BadRow{"MapLoadoutsWithoutBrace", "MapLoadouts\n\"x\"\n", "line 1: " + Begins},
+        BadRow{"MapsLoadouts", "MapsLoadouts\n{\n}\n", "line 1: " + Begins},
+        BadRow{"MissingClosingBrace", "MapLoadouts\n{\n    WeaponLoadouts\n    {\n}\n",
+               "line 2: this \"{\" has no \"}\""},
+        BadRow{"MissingBraceOfSpawnBlock",
+               "MapLoadouts{WeaponLoadouts{Normal{\nyard\n{\ndelay 5\n}}}",
+               "line 1: this \"{\" has no \"}\""},
+        BadRow{"ExtraClosingBrace", "MapLoadouts\n{\n}\n}\n", "line 4: this \"}\" has no \"{\""},
+        BadRow{"UnpairedQuote", "MapLoadouts\n{\n WeaponLoadouts\n {\n  \"Normal\n  {\n  }\n }\n}",
+               "line 5: this double quote has no partner on its line"},
+        BadRow{"QuoteAtTheEnd", "MapLoadouts{}\r\n\"",
+               "line 2: this double quote has no partner "
+               "on its line"}),
+    RowName());
+
+TEST(LoadoutFile, RefusesWhatCannotBeReadAndWhatIsTooLarge) {
+    TempDir dir;
+    const std::string large = dir.Path("large.txt");
+    dir.Write("large.txt", "MapLoadouts{}");
+    std::filesystem::resize_file(large, MaxLoadoutFileSize + 1);
+    const std::string folder = dir.Path("folder.txt");
+    std::filesystem::create_directory(folder);
+    const std::string absent = dir.Path("absent.txt");
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    for (const Case& bad :
+         {Case{large, "the file is over 64 MiB, too large for a loadout"},
+          Case{absent, "the file does not exist"}, Case{folder, "it is a folder"}}) {
+        const auto read = ReadLoadoutFile(bad.path);
+        ASSERT_FALSE(read) << bad.path;
+        EXPECT_THAT(read.error().message, ::testing::StartsWith("Could not read \"" + bad.path));
+        EXPECT_THAT(read.error().message, ::testing::HasSubstr(bad.reason));
+    }
+    const auto broken = ReadLoadoutFile(dir.Write("broken.txt", "MapLoadouts\n{\n"));
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message, "Could not read \"" + dir.Path("broken.txt") +
+                                          "\": line 2: this \"{\" has no \"}\".");
+    const auto good = ReadLoadoutFile(dir.Write("good.txt", SavedText()));
+    ASSERT_TRUE(good) << good.error().message;
+    EXPECT_EQ(good.value().WeaponBlocks.size(), 3u);
+}
+
+TEST(LoadoutReader, KeepsTheLineOfEveryValue) {
+    const auto read = ReadLoadoutText(SavedText());
+    ASSERT_TRUE(read);
+    const LoadoutBlock& crate = read.value().ItemBlocks.at(0);
+    EXPECT_EQ(crate.Name, "crate");
+    EXPECT_EQ(crate.Line, 38);
+    EXPECT_EQ(crate.Delay, "5.0");
+    EXPECT_EQ(crate.DelayLine, 40);
+    EXPECT_TRUE(crate.HasEntities);
+    EXPECT_EQ(crate.Entity, "");
+    EXPECT_EQ(crate.EntityLine, 43);
+}
+
+TEST(MapCheck, ReportsEmptyAndSharedNamesOncePerKind) {
+    const core::MapState map =
+        test::StateWith({{1, 0, "yard"}, {1, 0, ""}, {1, 0, "hall"}, {1, 0, "yard"}, {1, 0, ""}},
+                        {{1, 0, "yard"}, {1, 0, "crate"}, {1, 0, "crate"}, {1, 0, "crate"}});
+    EXPECT_THAT(CheckSpawnNames(map),
+                ElementsAre("2 weapon spawn points have an empty uniquename",
+                            "2 weapon spawn points share the uniquename \"yard\"",
+                            "3 item spawn points share the uniquename \"crate\""));
+    EXPECT_THAT(CheckSpawnNames(test::StateWith({{1, 0, ""}, {1, 0, "a"}}, {{1, 0, "a"}})),
+                ElementsAre("1 weapon spawn point has an empty uniquename"));
+    EXPECT_THAT(CheckSpawnNames(test::ExampleState()), ElementsAre());
+}
+
+} // namespace
+} // namespace tambrix::loadout
