@@ -3,6 +3,7 @@
 #include "ui/DropDownList.h"
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
+#include "ui/SpawnList.h"
 #include "ui/Twips.h"
 
 #include <QGroupBox>
@@ -28,7 +29,7 @@ SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
     ListFrame = new QGroupBox(m_listCaption, window);
     ListFrame->setObjectName(QString::fromLatin1(names.listFrame));
     ListFrame->setGeometry(TwipsRect(listFrameTwips.x(), listFrameTwips.y(), 2535, 1815, window));
-    List = new QListWidget(ListFrame);
+    List = new SpawnList(ListFrame);
     List->setObjectName(QString::fromLatin1(names.list));
     List->setSelectionMode(QAbstractItemView::SingleSelection);
     List->setGeometry(TwipsRect(120, 240, 2295, 1425, window));

@@ -5,9 +5,13 @@
 
 #include "ui/DropDownList.h"
 #include "ui/ScrollBar.h"
+#include "ui/frmOutput.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tambrix;
@@ -28,6 +32,20 @@ void ClickEntry(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// The text Create Loadout shows in the output window, as the user reaches it.
+QString CreatedLoadout(MainFixture& f) {
+    QString text;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (frmOutput* output = f.window->OutputWindow()) {
+            text = output->Text1->toPlainText();
+            output->done(0);
+        }
+    });
+    f.OpenOutputMenu();
+    f.Action("mnuCreate")->trigger();
+    return text;
+}
+
 } // namespace
 
 class SpawnEditGroupTest : public QObject {
@@ -43,6 +61,8 @@ private slots:
     void emptyPickListStillEnablesGroup();
     void negativeLeastDelayIsShownAndGiven();
     void newOpeningDisablesBothGroups();
+    void selectionCannotBeCleared_data();
+    void selectionCannotBeCleared();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -205,6 +225,59 @@ void SpawnEditGroupTest::newOpeningDisablesBothGroups() {
     }
     QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay"));
     QCOMPARE(f.Find<QLabel>("Label2")->text(), QStringLiteral("Entity Delay"));
+}
+
+void SpawnEditGroupTest::selectionCannotBeCleared_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("ctrl-click") << "ctrl-click";
+    QTest::newRow("ctrl-space") << "ctrl-space";
+    QTest::newRow("click-below-last-entry") << "click-below";
+    QTest::newRow("clear-selection-call") << "clear-call";
+}
+
+void SpawnEditGroupTest::selectionCannotBeCleared() {
+    QFETCH(QString, gesture);
+    const QString path = QStringLiteral(TAMBRIX_EXAMPLES_DIR "/quillmere_example.vmf");
+    MainFixture f;
+    f.Open(1, path);
+    auto* list = f.Find<QListWidget>("lstWeapons");
+    const QList<QListWidgetItem*> found = list->findItems("weapon_spawn_bridge", Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const int row = list->row(found[0]);
+    ClickEntry(list, row);
+    QCOMPARE(list->selectedItems(), found);
+
+    if (gesture == QStringLiteral("ctrl-click")) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(found[0]).center());
+    } else if (gesture == QStringLiteral("ctrl-space")) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    } else if (gesture == QStringLiteral("click-below")) {
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        const QPoint below(last.center().x(), last.bottom() + 10);
+        QVERIFY(list->viewport()->rect().contains(below));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    } else {
+        list->clearSelection();
+    }
+    QCOMPARE(list->selectedItems(), found);
+
+    // A change made afterwards lands in the entry and in the loadout text.
+    auto* bar = f.Find<ScrollBar>("scrWeapon");
+    QVERIFY(bar->SetValue(10));
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(2));
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 11"));
+    const core::SpawnSlot& slot = f.state.WeaponSpawns[static_cast<std::size_t>(row)];
+    QCOMPARE(slot.Delay, 11);
+    QCOMPARE(slot.Choice, 2);
+    const QString loadout = CreatedLoadout(f);
+    // The entry's block runs from its name to the end of its "entities" block.
+    const QString block = loadout.mid(loadout.indexOf(QStringLiteral("weapon_spawn_bridge")))
+                              .section(QLatin1Char('}'), 0, 0);
+    QVERIFY2(block.contains(QStringLiteral("\"11.0\"")), qPrintable(loadout));
+    QVERIFY2(block.contains(QStringLiteral("\"weapon_beta\"")), qPrintable(loadout));
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
