@@ -1,6 +1,9 @@
 #include "ui/ScrollBar.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -9,6 +12,7 @@ namespace tambrix::ui {
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setSingleStep(1);
     setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
     ApplyRange();
     connect(this, &QAbstractSlider::valueChanged, this, &ScrollBar::OnSliderValue);
     connect(this, &QAbstractSlider::sliderPressed, this, [this] { m_valueAtPress = m_value; });
@@ -39,6 +43,56 @@ bool ScrollBar::SetValue(std::int16_t value) {
         emit Change();
     }
     return true;
+}
+
+void ScrollBar::keyPressEvent(QKeyEvent* event) {
+    // The keys of a horizontal scroll bar: Left and Up step towards the left end, Right and Down
+    // towards the right end, Page Up and Page Down by a page, Home and End to the ends.
+    const bool mirrored = isRightToLeft();
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        action = mirrored ? SliderSingleStepAdd : SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+        action = mirrored ? SliderSingleStepSub : SliderSingleStepAdd;
+        break;
+    case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+    case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = SliderToMaximum;
+        break;
+    default:
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 void ScrollBar::ApplyRange() {

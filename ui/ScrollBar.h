@@ -11,8 +11,9 @@ namespace tambrix::ui {
 /// always stays between the two.
 ///
 /// Change is raised when the value has changed by an arrow or track click, at the end of a drag
-/// of the thumb, or when the program sets a different value (inside SetValue). Scroll is raised
-/// at every step while the thumb is dragged.
+/// of the thumb, a key (arrows, Page Up/Down, Home/End), or when the program sets a different
+/// value (inside SetValue). Scroll is raised at every step while the thumb is dragged. The bar
+/// takes the focus by Tab and by click, and shows it with the style's focus frame.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -34,6 +35,10 @@ public:
 signals:
     void Change();
     void Scroll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyRange();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyleOptionSlider>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -63,6 +64,8 @@ private slots:
     void newOpeningDisablesBothGroups();
     void selectionCannotBeCleared_data();
     void selectionCannotBeCleared();
+    void keysMoveDelayBarIntoEntry_data();
+    void keysMoveDelayBarIntoEntry();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -278,6 +281,64 @@ void SpawnEditGroupTest::selectionCannotBeCleared() {
                               .section(QLatin1Char('}'), 0, 0);
     QVERIFY2(block.contains(QStringLiteral("\"11.0\"")), qPrintable(loadout));
     QVERIFY2(block.contains(QStringLiteral("\"weapon_beta\"")), qPrintable(loadout));
+}
+
+void SpawnEditGroupTest::keysMoveDelayBarIntoEntry_data() {
+    QTest::addColumn<QString>("focusBy");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("delay");
+
+    QTest::newRow("tab-right") << "tab" << int(Qt::Key_Right) << 6;
+    QTest::newRow("tab-left") << "tab" << int(Qt::Key_Left) << 4;
+    QTest::newRow("click-down") << "click" << int(Qt::Key_Down) << 6;
+    QTest::newRow("click-up") << "click" << int(Qt::Key_Up) << 4;
+    QTest::newRow("tab-page-down") << "tab" << int(Qt::Key_PageDown) << 6;
+    QTest::newRow("click-page-up") << "click" << int(Qt::Key_PageUp) << 4;
+    QTest::newRow("tab-home") << "tab" << int(Qt::Key_Home) << 1;
+    QTest::newRow("click-end") << "click" << int(Qt::Key_End) << 60;
+}
+
+void SpawnEditGroupTest::keysMoveDelayBarIntoEntry() {
+    QFETCH(QString, focusBy);
+    QFETCH(int, key);
+    QFETCH(int, delay);
+
+    MainFixture f;
+    f.OpenVmf(TwoOfEach);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.state.ItemSpawns[1].Delay = 5;
+    const core::MapState before = f.state;
+    auto* list = f.Find<QListWidget>("lstItems");
+    ClickEntry(list, 1);
+    auto* bar = f.Find<ScrollBar>("scrItem");
+    if (focusBy == QStringLiteral("tab")) {
+        // The item bar comes last in the tab order, right after the item pick list.
+        f.Find<DropDownList>("cmbItem")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                         QStyle::SC_ScrollBarSlider, bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, thumb.center());
+    }
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(bar->Value(), 5);
+
+    QTest::keyClick(bar, static_cast<Qt::Key>(key));
+
+    QCOMPARE(bar->Value(), delay);
+    QCOMPARE(f.Find<QLabel>("Label2")->text(), QStringLiteral("Entity Delay - %1").arg(delay));
+    QCOMPARE(f.state.ItemSpawns[1].Delay, delay);
+    QCOMPARE(f.state.ItemSpawns[0], before.ItemSpawns[0]);
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
 }
 
 QTEST_MAIN(SpawnEditGroupTest)

@@ -79,6 +79,7 @@ private slots:
     void exitDuringReadingEndsCleanly();
     void exitAndCloseBoxEndTheProgram_data();
     void exitAndCloseBoxEndTheProgram();
+    void tabRunsThroughEveryControlInOrder();
 };
 
 void frmMainTest::startsInNoMapState() {
@@ -466,6 +467,27 @@ void frmMainTest::exitAndCloseBoxEndTheProgram() {
     QVERIFY(!f.window->isVisible());
     QVERIFY(f.dialogs.messages.isEmpty()); // no question
     QCOMPARE(test::ReadFile(f.settingsPath), before);
+}
+
+void frmMainTest::tabRunsThroughEveryControlInOrder() {
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}, {"qm_itemspawner", "i1"}});
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    // Every control that can take the focus is enabled once an entry of each kind is selected.
+    f.Find<QListWidget>("lstItems")->setCurrentRow(0);
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
+    f.Find<QListWidget>("lstWeapons")->setFocus(Qt::OtherFocusReason);
+
+    const QStringList order = {"lstItems", "scrWeapon", "cmbWeapons",
+                               "cmbItem",  "scrItem",   "lstWeapons"};
+    for (const QString& name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
 }
 
 QTEST_MAIN(frmMainTest)
