@@ -1,11 +1,14 @@
 #include "ui/DropDownList.h"
 
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 namespace tambrix::ui {
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    setFocusPolicy(Qt::StrongFocus); // Tab and click; not the wheel
+
     connect(this, &QComboBox::currentIndexChanged, this, [this] { emit Click(); });
 }
 
@@ -15,6 +18,14 @@ bool DropDownList::SetListIndex(int index) {
     }
     setCurrentIndex(index);
     return true;
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DropDownList::AddEntries(const QStringList& entries) {

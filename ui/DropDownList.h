@@ -6,7 +6,8 @@ namespace tambrix::ui {
 
 /// A drop-down list from which the user can only pick one of its entries; there is no typing.
 /// Click is raised whenever the selected position changes, by the user or by SetListIndex (inside
-/// that call).
+/// that call). The mouse wheel changes the choice only while the list has the focus, so that
+/// scrolling past it changes nothing.
 class DropDownList : public QComboBox {
     Q_OBJECT
 
@@ -23,6 +24,9 @@ public:
 
 signals:
     void Click();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 } // namespace tambrix::ui

@@ -66,6 +66,8 @@ private slots:
     void selectionCannotBeCleared();
     void keysMoveDelayBarIntoEntry_data();
     void keysMoveDelayBarIntoEntry();
+    void wheelPicksOnlyWithFocus_data();
+    void wheelPicksOnlyWithFocus();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -339,6 +341,38 @@ void SpawnEditGroupTest::keysMoveDelayBarIntoEntry() {
     QCOMPARE(f.state.ItemSpawns[1].Delay, delay);
     QCOMPARE(f.state.ItemSpawns[0], before.ItemSpawns[0]);
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+}
+
+void SpawnEditGroupTest::wheelPicksOnlyWithFocus_data() {
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("scrolled-past") << false << 0;
+    QTest::newRow("focused") << true << 1;
+}
+
+void SpawnEditGroupTest::wheelPicksOnlyWithFocus() {
+    QFETCH(bool, focused);
+    QFETCH(int, choice);
+
+    MainFixture f;
+    f.OpenVmf(TwoOfEach);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    auto* pick = f.Find<DropDownList>("cmbWeapons");
+    if (focused) {
+        QTest::mouseClick(pick, Qt::LeftButton); // opens the list
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    }
+    QCOMPARE(pick->hasFocus(), focused);
+
+    // One notch downwards over the middle of the pick list.
+    const QPoint centre = pick->rect().center();
+    QWheelEvent wheel(centre, pick->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pick, &wheel);
+
+    QCOMPARE(pick->ListIndex(), choice);
+    QCOMPARE(f.state.WeaponSpawns[0].Choice, choice);
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
