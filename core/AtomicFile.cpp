@@ -142,32 +142,111 @@ std::string ReasonOf(DWORD error) {
 
 #ifndef _WIN32
 
+namespace {
+
+/// Where a save to `path` lands: `path` itself, or the file its symbolic links lead to (a link
+/// whose target does not exist yet leads to that new file). Empty, with `reason`, for a loop.
+std::string FollowLinks(const std::string& path, std::string& reason) {
+    std::string target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256), '\0');
+        for (;;) {
+            const ssize_t got = ::readlink(target.c_str(), next.data(), next.size());
+            if (got < 0) {
+                reason = ReasonOf(errno);
+                return {};
+            }
+            if (static_cast<std::size_t>(got) < next.size()) {
+                next.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            next.resize(next.size() * 2);
+        }
+        if (next.empty() || next[0] != '/') {
+            const auto slash = target.find_last_of('/');
+            if (slash != std::string::npos) {
+                next = target.substr(0, slash + 1) + next;
+            }
+        }
+        target = std::move(next);
+    }
+    reason = "its symbolic links lead round in a loop";
+    return {};
+}
+
+/// Why the user may not replace the existing file `target` (as `info` describes it), or an
+/// empty text. A file without any write permission bit is read-only for everyone, the super-user
+/// included, as careful save functions treat it; otherwise the system decides for the user the
+/// program runs as.
+std::string WhyNotWritable(const std::string& target, const struct stat& info) {
+    if ((info.st_mode & 0222) == 0) {
+        return "it is read-only";
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno == EACCES || errno == EPERM ? "you may not write to it" : ReasonOf(errno);
+    }
+    return {};
+}
+
+/// Gives the new file the old one's owner, where the process may, and then its permission bits
+/// (the owner first, because a change of owner clears the set-user and set-group bits).
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid); // a member may set the group
+        }
+    }
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+/// The reason with the followed target named, when the save goes through a link.
+std::string Through(const std::string& path, const std::string& target, const std::string& reason) {
+    return target == path ? reason : "its link target " + Quoted(target) + ": " + reason;
+}
+
+} // namespace
+
 Status WriteFileAtomically(const std::string& path, std::string_view bytes,
                            const WriteFaults& faults) {
+    std::string reason;
+    const std::string target = FollowLinks(path, reason);
+    if (target.empty()) {
+        return WriteError(path, reason);
+    }
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) {
-        return WriteError(path, "it is a folder");
+        return WriteError(path, Through(path, target, "it is a folder"));
+    }
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return WriteError(path, Through(path, target, "it is not a plain file"));
+    }
+    if (replacing) {
+        if (auto why = WhyNotWritable(target, old); !why.empty()) {
+            return WriteError(path, Through(path, target, why));
+        }
     }
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = TempNameBeside(path);
+        tempPath = TempNameBeside(target);
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
-            return WriteError(path, ReasonOf(errno));
+            return WriteError(path, Through(path, target, ReasonOf(errno)));
         }
     }
     if (fd < 0) {
         return WriteError(path, "no temporary file could be made beside it");
     }
-    std::string reason;
-    bool ok = true;
     if (replacing) {
-        // The new file keeps the old one's permissions; failing that is no reason to stop.
-        (void)::fchmod(fd, old.st_mode & 07777);
+        KeepOwnerAndMode(fd, old);
     }
-    ok = WriteAll(fd, bytes, faults, reason);
+    bool ok = WriteAll(fd, bytes, faults, reason);
     if (ok && ::fsync(fd) != 0) {
         ok = false;
         reason = ReasonOf(errno);
@@ -180,16 +259,16 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
         ok = false;
         reason = "the new file could not be put in its place";
     }
-    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
         ok = false;
         reason = ReasonOf(errno);
     }
     if (!ok) {
         ::unlink(tempPath.c_str());
-        return WriteError(path, reason);
+        return WriteError(path, Through(path, target, reason));
     }
     // Make the rename itself survive a power cut; a folder that cannot be synced is still saved.
-    const int folder = ::open(SplitPath(path).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(SplitPath(target).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);

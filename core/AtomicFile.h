@@ -17,7 +17,12 @@ struct WriteFaults {
 
 /// Replaces the file at `path` with `bytes`: writes a new file in the same folder, flushes it and
 /// renames it over the old one, so the old file stays whole, byte for byte, if anything fails.
-/// The error names the file and the reason; the temporary file is removed.
+/// A symbolic link is followed: the file it leads to is replaced (the new file is made in that
+/// file's folder) and the link stays a link. The replaced file keeps its permission bits, and its
+/// owner and group where the process may set them. A file the user may not write, or one without
+/// any write permission (read-only even for the super-user), is refused and left as it is; so is
+/// anything that is not a plain file. The error names the file (and a link's target) and the
+/// reason; the temporary file is removed.
 Status WriteFileAtomically(const std::string& path, std::string_view bytes,
                            const WriteFaults& faults = {});
 

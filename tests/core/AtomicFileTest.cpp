@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+
+#ifndef _WIN32
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tambrix::core {
 namespace {
@@ -53,7 +59,12 @@ struct FaultRow {
     WriteFaults faults;
 };
 
-void PrintTo(const FaultRow& row, std::ostream* out) {
+/// Rows print by name in failure reports.
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
@@ -75,6 +86,297 @@ INSTANTIATE_TEST_SUITE_P(Faults, AtomicFileFaults,
                                          FaultRow{"OneByteShort", {99999, false}},
                                          FaultRow{"Rename", {{}, true}}),
                          test::RowName());
+
+#ifndef _WIN32
+
+// How a save treats links, permissions and owners. These use the system's own calls: the rules
+// are those of POSIX systems (Windows keeps none of these bits).
+
+namespace fs = std::filesystem;
+
+std::uint32_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+/// The names in `folder`, sorted.
+Names NamesIn(const fs::path& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(AtomicFileFaults, FailedWriteThroughALinkKeepsTheTargetAndTheLink) {
+    TempDir folder;
+    fs::create_directory(folder.Path("real"));
+    const std::string target = folder.Write("real/settings.ini", OldBytes);
+    fs::create_symlink("real/settings.ini", folder.Path("settings.ini"));
+    const auto written = WriteFileAtomically(folder.Path("settings.ini"), std::string(100000, 'x'),
+                                             GetParam().faults);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find(target), std::string::npos) << written.error().message;
+    EXPECT_EQ(test::ReadBytes(target), OldBytes);
+    EXPECT_TRUE(fs::is_symlink(folder.Path("settings.ini")));
+    EXPECT_EQ(folder.Names(), (Names{"real", "settings.ini"}));
+    EXPECT_EQ(NamesIn(folder.Path("real")), Names{"settings.ini"});
+}
+
+struct LinkRow {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links; ///< link name, what it points to
+    const char* saved;                                      ///< the name the save is given
+    const char* target;                                     ///< the file that must get the bytes
+    bool targetExists;
+};
+
+class AtomicFileLinks : public testing::TestWithParam<LinkRow> {};
+
+TEST_P(AtomicFileLinks, ReplacesTheTargetAndKeepsTheLinks) {
+    const LinkRow& row = GetParam();
+    TempDir folder;
+    fs::create_directory(folder.Path("sub"));
+    if (row.targetExists) {
+        folder.Write(row.target, OldBytes);
+        ASSERT_EQ(::chmod(folder.Path(row.target).c_str(), 0604), 0);
+    }
+    for (const auto& [link, to] : row.links) {
+        fs::create_symlink(to, folder.Path(link));
+    }
+    const auto written = WriteFileAtomically(folder.Path(row.saved), "new bytes");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Read(row.target), "new bytes");
+    EXPECT_FALSE(fs::is_symlink(folder.Path(row.target)));
+    for (const auto& [link, to] : row.links) {
+        ASSERT_TRUE(fs::is_symlink(folder.Path(link))) << link;
+        EXPECT_EQ(fs::read_symlink(folder.Path(link)).string(), to) << link;
+    }
+    if (row.targetExists) {
+        EXPECT_EQ(ModeOf(folder.Path(row.target)), 0604u);
+    }
+    // Nothing else is left in either folder: the new file was made beside the target.
+    Names expectedTop{"sub"}, expectedSub;
+    for (const auto& [link, to] : row.links) {
+        (link.rfind("sub/", 0) == 0 ? expectedSub : expectedTop)
+            .push_back(fs::path(link).filename());
+    }
+    const std::string target = row.target;
+    (target.rfind("sub/", 0) == 0 ? expectedSub : expectedTop)
+        .push_back(fs::path(target).filename());
+    std::sort(expectedTop.begin(), expectedTop.end());
+    std::sort(expectedSub.begin(), expectedSub.end());
+    EXPECT_EQ(folder.Names(), expectedTop);
+    EXPECT_EQ(NamesIn(folder.Path("sub")), expectedSub);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, AtomicFileLinks,
+    testing::Values(
+        LinkRow{"LinkBesideItsTarget", {{"out.txt", "real.txt"}}, "out.txt", "real.txt", true},
+        LinkRow{"LinkIntoAnotherFolder",
+                {{"out.txt", "sub/real.txt"}},
+                "out.txt",
+                "sub/real.txt",
+                true},
+        LinkRow{"RelativeLinkInsideAFolder",
+                {{"sub/out.txt", "../real.txt"}},
+                "sub/out.txt",
+                "real.txt",
+                true},
+        LinkRow{"ChainOfTwoLinks",
+                {{"out.txt", "sub/middle.txt"}, {"sub/middle.txt", "real.txt"}},
+                "out.txt",
+                "sub/real.txt",
+                true},
+        LinkRow{"LinkToAFileNotYetMade",
+                {{"out.txt", "sub/new.txt"}},
+                "out.txt",
+                "sub/new.txt",
+                false}),
+    test::RowName());
+
+TEST(AtomicFile, FollowsALinkGivenByItsFullPath) {
+    TempDir folder;
+    const std::string target = folder.Write("real.txt", OldBytes);
+    fs::create_symlink(target, folder.Path("out.txt"));
+    ASSERT_TRUE(WriteFileAtomically(folder.Path("out.txt"), "new"));
+    EXPECT_EQ(folder.Read("real.txt"), "new");
+    EXPECT_EQ(fs::read_symlink(folder.Path("out.txt")).string(), target);
+}
+
+TEST(AtomicFile, RefusesLinksThatLeadRoundInALoop) {
+    TempDir folder;
+    fs::create_symlink("b", folder.Path("a"));
+    fs::create_symlink("a", folder.Path("b"));
+    const auto written = WriteFileAtomically(folder.Path("a"), "new");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("loop"), std::string::npos) << written.error().message;
+    EXPECT_EQ(folder.Names(), (Names{"a", "b"}));
+    EXPECT_TRUE(fs::is_symlink(folder.Path("a")));
+}
+
+TEST(AtomicFile, RefusesWhatIsNotAPlainFile) {
+    TempDir folder;
+    const std::string fifo = folder.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const auto written = WriteFileAtomically(fifo, "new");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("not a plain file"), std::string::npos)
+        << written.error().message;
+    EXPECT_EQ(folder.Names(), Names{"pipe"});
+}
+
+struct ReadOnlyRow {
+    const char* name;
+    std::uint32_t mode;
+    bool throughLink;
+};
+
+class AtomicFileReadOnly : public testing::TestWithParam<ReadOnlyRow> {};
+
+// A file without any write bit is refused whoever runs the program, the super-user included.
+TEST_P(AtomicFileReadOnly, RefusesAndLeavesTheFileAsItWas) {
+    const ReadOnlyRow& row = GetParam();
+    TempDir folder;
+    const std::string file = folder.Write("locked.ini", OldBytes);
+    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+    const std::string saved = row.throughLink ? folder.Path("link.ini") : file;
+    if (row.throughLink) {
+        fs::create_symlink("locked.ini", saved);
+    }
+    const auto written = WriteFileAtomically(saved, "new");
+    ASSERT_FALSE(written);
+    const std::string& message = written.error().message;
+    EXPECT_NE(message.find("\"" + saved + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("\"" + file + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+    EXPECT_EQ(folder.Read("locked.ini"), OldBytes);
+    EXPECT_EQ(ModeOf(file), row.mode);
+    EXPECT_EQ(folder.Names(),
+              row.throughLink ? (Names{"link.ini", "locked.ini"}) : Names{"locked.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileReadOnly,
+                         testing::Values(ReadOnlyRow{"ReadableByAll", 0444, false},
+                                         ReadOnlyRow{"ReadableByOwnerOnly", 0400, false},
+                                         ReadOnlyRow{"NoPermissionAtAll", 0000, false},
+                                         ReadOnlyRow{"ThroughALink", 0444, true}),
+                         test::RowName());
+
+constexpr uid_t OtherUser = 65534;  // "nobody" on most systems
+constexpr gid_t OtherGroup = 65534; // "nogroup"
+
+TEST(AtomicFile, KeepsTheOwnerWhereTheProcessMaySetIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the super-user may give a file to another owner";
+    }
+    TempDir folder;
+    const std::string path = folder.Write("theirs.ini", OldBytes);
+    ASSERT_EQ(::chown(path.c_str(), OtherUser, OtherGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, OtherUser);
+    EXPECT_EQ(info.st_gid, OtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 02640u); // set after the owner, so the set-group bit stays
+    EXPECT_EQ(folder.Read("theirs.ini"), "new");
+}
+
+/// Runs `work` as an ordinary user: as the caller itself, or, when the tests run as the
+/// super-user, in a child process that has become the user "nobody". Gives work's text.
+std::string AsOrdinaryUser(const std::function<std::string()>& work) {
+    if (::geteuid() != 0) {
+        return work();
+    }
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return "test: no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string text = "test: could not become another user";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(OtherGroup) == 0 && ::setuid(OtherUser) == 0) {
+            text = work();
+        }
+        const ssize_t wrote = ::write(pipeEnds[1], text.data(), text.size());
+        ::_exit(wrote == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
+struct UserRow {
+    const char* name;
+    std::uint32_t fileMode;
+    std::uint32_t folderMode; ///< of the folder that holds the file
+    bool ownedByUser;         ///< else owned by the super-user
+    const char* reason;       ///< in the refusal; empty when the save must work
+};
+
+class AtomicFileOrdinaryUser : public testing::TestWithParam<UserRow> {};
+
+TEST_P(AtomicFileOrdinaryUser, SavesOnlyWhatTheUserMayWrite) {
+    const UserRow& row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (!root && !row.ownedByUser) {
+        GTEST_SKIP() << "only the super-user can make a file that another user owns";
+    }
+    TempDir folder;
+    fs::create_directory(folder.Path("box"));
+    const std::string path = folder.Write("box/file.ini", OldBytes);
+    ASSERT_EQ(::chmod(path.c_str(), row.fileMode), 0);
+    if (root) {
+        // The child becomes "nobody": it must reach the folder, and own what the row says.
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.Path("box").c_str(), OtherUser, OtherGroup), 0);
+        if (row.ownedByUser) {
+            ASSERT_EQ(::chown(path.c_str(), OtherUser, OtherGroup), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(folder.Path("box").c_str(), row.folderMode), 0);
+    const std::string message = AsOrdinaryUser([&path] {
+        const auto written = WriteFileAtomically(path, "new");
+        return written ? std::string("saved") : written.error().message;
+    });
+    ASSERT_EQ(::chmod(folder.Path("box").c_str(), 0755), 0);
+    if (std::string(row.reason).empty()) {
+        EXPECT_EQ(message, "saved");
+        EXPECT_EQ(test::ReadBytes(path), "new");
+        EXPECT_EQ(ModeOf(path), row.fileMode);
+    } else {
+        EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(row.reason), std::string::npos) << message;
+        EXPECT_EQ(test::ReadBytes(path), OldBytes);
+    }
+    EXPECT_EQ(NamesIn(folder.Path("box")), Names{"file.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, AtomicFileOrdinaryUser,
+    testing::Values(
+        UserRow{"OwnFileInOwnFolder", 0644, 0755, true, ""},
+        // The owner's bits decide for the owner, even where others may write.
+        UserRow{"OwnFileWithoutTheOwnersWriteBit", 0466, 0755, true, "you may not write to it"},
+        UserRow{"AnotherUsersFile", 0644, 0777, false, "you may not write to it"},
+        UserRow{"AnotherUsersFileThatAllMayWrite", 0666, 0777, false, ""},
+        // The folder must take the new file, even when the file itself may be written.
+        UserRow{"OwnFileInAFolderThatMayNotBeWritten", 0666, 0555, true, "permission denied"}),
+    test::RowName());
+
+#endif
 
 TEST(AtomicFile, FaultBeyondTheLastByteDoesNotStopTheWrite) {
     TempDir folder;
