@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 
 namespace tambrix::cli {
@@ -51,12 +53,12 @@ struct Options {
     std::string colour = "auto";
 };
 
-void AddCommonOptions(CLI::App& command, Options& options) {
+void AddCommonOptions(CLI::App& command, Options& options, const std::string& settingsInUse) {
     command.add_option("MAP", options.map, "the map: a .bsp compiled map or a .vmf editor map")
         ->required();
     command
         .add_option("--settings", options.settings,
-                    "the settings file (default: appinfo.ini beside the program)")
+                    "the settings file; without it: " + settingsInUse)
         ->type_name("FILE");
 }
 
@@ -80,10 +82,16 @@ bool HasSpawners(const core::MapState& state) {
 /// on.
 std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& settings,
                               core::MapState& state) {
-    auto loaded =
-        LoadCliSettings(options.settings.empty() ? core::SettingsPath() : options.settings);
+    std::optional<std::filesystem::path> given;
+    if (!options.settings.empty()) {
+        given = std::filesystem::path(options.settings);
+    }
+    const core::SettingsReady ready =
+        core::PrepareSettingsFile(core::ChooseSettingsFile(io.places, given));
+    auto loaded = LoadCliSettings(core::PathText(ready.choice.file));
     if (!loaded) {
-        return Fail(io, loaded.error().message);
+        return Fail(io, loaded.error().message +
+                            (ready.problem.empty() ? std::string() : ". " + ready.problem));
     }
     settings = std::move(loaded).value();
     if (auto opened = OpenMapFile(state, options.map, settings.minDelay); !opened) {
@@ -146,18 +154,21 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     CLI::App app{"Lists the weapon and item spawn points of a Quillmere map and writes its "
                  "MapLoadouts text.",
                  Program};
-    app.footer(Footer);
+    const std::string settingsInUse =
+        core::DescribeSettings(core::ChooseSettingsFile(io.places, std::nullopt));
+    app.footer("Settings file in use unless --settings names another:\n  " + settingsInUse +
+               "\n\n" + Footer);
     app.require_subcommand(1);
     Options options;
 
     auto* scan = app.add_subcommand("scan", "list the weapon and item spawn points of a map");
     scan->footer(ScanHelp);
-    AddCommonOptions(*scan, options);
+    AddCommonOptions(*scan, options, settingsInUse);
     scan->add_flag("--json", options.json, "print the spawn points as JSON");
 
     auto* loadoutCommand = app.add_subcommand("loadout", "write the MapLoadouts text of a map");
     loadoutCommand->footer(LoadoutHelp);
-    AddCommonOptions(*loadoutCommand, options);
+    AddCommonOptions(*loadoutCommand, options, settingsInUse);
     loadoutCommand
         ->add_option("--set", options.sets,
                      "NAME=ENTITY[@DELAY]: every spawn point whose uniquename is NAME (up to the "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AtomicFile.h"
+#include "core/SettingsLocation.h"
 
 #include <iosfwd>
 #include <string>
@@ -19,6 +20,8 @@ struct CliIo {
     std::ostream& err;
     bool outIsTerminal = false;    ///< standard output is a terminal: "--color=auto" colours
     core::WriteFaults faults = {}; ///< makes the "-o" write fail on purpose, for tests
+    /// Where the settings file is looked for when "--settings" names none.
+    core::SettingsPlaces places = core::PlacesOfThisProgram();
 };
 
 /// Runs tambrix-cli with `args` (the arguments after the program name): "scan" or "loadout" and

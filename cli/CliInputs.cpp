@@ -12,7 +12,6 @@ namespace tambrix::cli {
 
 namespace {
 
-using core::Lowered;
 using core::Quoted;
 using core::Shown;
 
@@ -73,8 +72,8 @@ core::Status OpenMapFile(core::MapState& state, const std::string& path,
                          std::int16_t defaultDelay) {
     const std::filesystem::path mapPath(path);
     const std::string named = "map " + Quoted(path);
-    const auto extension = Lowered(mapPath.extension().string());
-    if (extension != ".bsp" && extension != ".vmf") {
+    const auto kind = readers::MapKindOf(mapPath);
+    if (!kind) {
         return core::Error{named + " is neither a compiled map (.bsp) nor an editor map (.vmf)"};
     }
     if (auto reason = WhyNotAFile(mapPath, named.c_str()); !reason.empty()) {
@@ -87,7 +86,7 @@ core::Status OpenMapFile(core::MapState& state, const std::string& path,
                            " bytes, and a map must be smaller than 2 GiB"};
     }
     core::ResetMapState(state);
-    if (extension == ".bsp") {
+    if (*kind == readers::MapKind::Compiled) {
         return readers::OpenBsp(state, path, defaultDelay, defaultDelay);
     }
     return readers::OpenVmf(state, path, defaultDelay, defaultDelay);

@@ -35,6 +35,20 @@ void MakeEntry(std::vector<core::SpawnSlot>& table, std::int32_t& count, std::in
 
 } // namespace
 
+std::optional<MapKind> MapKindOf(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (extension == ".bsp") {
+        return MapKind::Compiled;
+    }
+    if (extension == ".vmf") {
+        return MapKind::Editor;
+    }
+    return std::nullopt;
+}
+
 core::Status LoadMapText(core::MapState& state, const std::string& path,
                          const ReadProgress& progress) {
     state.MapText.clear();

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ using ReadProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 /// Bytes read between two calls of a ReadProgress.
 inline constexpr std::size_t ReadPieceSize = std::size_t{8} << 20;
+
+/// The two kinds of map, each with its own reader.
+enum class MapKind {
+    Compiled, ///< ".bsp"
+    Editor    ///< ".vmf"
+};
+
+/// The kind of map a file is by its extension, in any letter case: ".bsp" compiled, ".vmf"
+/// editor; nothing for any other file.
+std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 
 /// Makes state.MapText the whole file at `path`, one character per byte, read into one text
 /// sized up front: in one read, or with `progress` in pieces of ReadPieceSize bytes, calling it

@@ -38,6 +38,10 @@ TEST(Program, ExplainsItselfWithHelp) {
     const auto run = RunProgram({"--help"});
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("loadout"), std::string::npos);
+    // It names the settings file it would read: here the one the build puts beside it.
+    const auto beside = std::filesystem::path(TAMBRIX_CLI_PROGRAM).parent_path() / "appinfo.ini";
+    EXPECT_NE(run.out.find(beside.string() + " (beside the program)"), std::string::npos)
+        << run.out;
 }
 
 TEST(Program, ReadsRealMapsWithoutSpawnPoints) {
