@@ -2,6 +2,7 @@
 
 #include "cli/AnsiColouring.h"
 #include "cli/CliInputs.h"
+#include "cli/LoadoutFrom.h"
 #include "cli/ScanListing.h"
 #include "cli/SetArgument.h"
 #include "core/MapState.h"
@@ -23,8 +24,10 @@ constexpr const char* Program = "tambrix-cli";
 constexpr const char* Footer = R"(Exit codes: 0 done; 1 the map holds no weapon or item spawn point
 ("No qm_entites found."); 2 bad arguments, an unreadable map or settings file, a
 settings file without a valid "count", "min" or "max", an unknown name or entity
-in --set, or an output file that cannot be written (an existing file then stays
-as it was). Every failure is one line on standard error.)";
+in --set, a loadout file (--from) that cannot be read or is no loadout text,
+or an output file that cannot be written (an existing file then stays as it
+was). Every failure is one line on standard error. "check" ends with 0 when it
+has nothing to report and 1 when it has.)";
 
 constexpr const char* ScanHelp = R"(List the weapon and item spawn points of MAP.
 
@@ -36,13 +39,39 @@ Plain output (UTF-8, one line each):
 Control characters in a name are shown as \xNN; use --json for names exactly.
 --json prints {"weapons":[{"uniquename":...,"delay":...,"choice":...}],"items":[...]}
 with the names converted from Windows-1252 to UTF-8. Every delay is "min" of
-[entdelay] in the settings, every choice 0.)";
+[entdelay] in the settings, every choice 0.
+Spawn points whose uniquename is empty or shared by several spawn points of one
+kind are reported on standard error as "warning:" lines (a loadout cannot tell
+them apart); the exit code stays as it is.)";
 
 constexpr const char* LoadoutHelp = R"(Write the MapLoadouts text of MAP.
 
 Every spawn point gets "min" of [entdelay] as its delay and no entity, unless a
 --set names it. The output is the loadout text followed by one CR LF, in the
-maps' Windows-1252 bytes, exactly as the desktop program saves it.)";
+maps' Windows-1252 bytes, exactly as the desktop program saves it.
+
+--from FILE applies a saved (or hand-edited) loadout first: each block of its
+"Normal" loadouts goes to the spawn points of its name and kind, the n-th block
+of a name to the n-th spawn point of that name in map order; spawn points
+beyond the blocks of their name take its last block. A delay must be a whole
+number ("5", "5.0") within min..max; an entity is the pick-list entry equal to
+it, else the first equal in any letter case; "" means none. Whatever does not
+fit keeps its value and is reported on standard error, one "warning:" line
+each with the line of FILE: names the map lacks, spawn points new since the
+loadout, names given twice, unknown entities, bad delays, ignored parts. Then
+every --set applies. --strict makes any such finding an error: exit 2, nothing
+written. This keeps a map's delays and entities across recompiles:
+  tambrix-cli loadout new.bsp --from saved.txt -o saved.txt)";
+
+constexpr const char* CheckHelp =
+    R"(Check MAP, and with --from a loadout file against it, writing nothing.
+
+Prints one line per finding on standard output: spawn points whose uniquename
+is empty or shared by several spawn points of one kind, then, with --from, what
+importing FILE would not apply (as "loadout --from" reports it), then a summary
+line. Exit codes: 0 nothing to report; 1 something to report (or no spawn
+point in the map); 2 bad arguments, an unreadable map, settings or loadout
+file.)";
 
 struct Options {
     std::string map;
@@ -51,6 +80,8 @@ struct Options {
     std::vector<std::string> sets;
     std::string output;
     std::string colour = "auto";
+    std::string from;
+    bool strict = false;
 };
 
 void AddCommonOptions(CLI::App& command, Options& options, const std::string& settingsInUse) {
@@ -112,7 +143,37 @@ int RunScan(CliIo& io, const Options& options) {
     }
     io.out << (options.json ? ScanListingJson(state) : ScanListingText(state));
     io.out.flush();
+    for (const auto& line : MapCheckLines(state)) {
+        io.err << "warning: " << line << '\n';
+    }
     return ExitSuccess;
+}
+
+int RunCheck(CliIo& io, const Options& options) {
+    CliSettings settings;
+    core::MapState state;
+    if (auto stop = ReadInputs(io, options, settings, state)) {
+        return *stop;
+    }
+    std::vector<std::string> lines = MapCheckLines(state);
+    std::string summary = std::to_string(state.WeaponSpawnCount) + " weapon and " +
+                          std::to_string(state.ItemSpawnCount) + " item spawn points";
+    if (!options.from.empty()) {
+        auto imported = ImportLoadoutFile(state, options.from, settings);
+        if (!imported) {
+            return Fail(io, imported.error().message);
+        }
+        lines.insert(lines.end(), imported.value().findings.begin(),
+                     imported.value().findings.end());
+        summary += ", " + std::to_string(imported.value().spawnPointsSet) + " set from the loadout";
+    }
+    for (const auto& line : lines) {
+        io.out << line << '\n';
+    }
+    io.out << summary << "; " << lines.size() << (lines.size() == 1 ? " finding" : " findings")
+           << '\n';
+    io.out.flush();
+    return lines.empty() ? ExitSuccess : ExitFindings;
 }
 
 int RunLoadout(CliIo& io, const Options& options) {
@@ -128,6 +189,22 @@ int RunLoadout(CliIo& io, const Options& options) {
     core::MapState state;
     if (auto stop = ReadInputs(io, options, settings, state)) {
         return *stop;
+    }
+    if (!options.from.empty()) {
+        auto imported = ImportLoadoutFile(state, options.from, settings);
+        if (!imported) {
+            return Fail(io, imported.error().message);
+        }
+        const auto& findings = imported.value().findings;
+        for (const auto& line : findings) {
+            io.err << (options.strict ? "error: " : "warning: ") << line << '\n';
+        }
+        if (options.strict && !findings.empty()) {
+            return Fail(
+                io,
+                "the loadout does not fit the map (--strict): " + std::to_string(findings.size()) +
+                    (findings.size() == 1 ? " finding" : " findings") + "; nothing written");
+        }
     }
     if (auto applied =
             ApplySetArguments(state, sets, settings.lists, settings.minDelay, settings.maxDelay);
@@ -190,6 +267,22 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
         ->type_name("MODE")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->capture_default_str();
+    loadoutCommand
+        ->add_option("--from", options.from,
+                     "apply the loadout FILE first (a text this program saved, or hand-edited), "
+                     "by uniquename; what does not fit is reported as \"warning:\" lines")
+        ->type_name("FILE");
+    loadoutCommand->add_flag("--strict", options.strict,
+                             "with --from: any finding is an error (exit 2, nothing written)");
+
+    auto* check = app.add_subcommand(
+        "check", "report empty or shared uniquenames, and what a loadout would not apply");
+    check->footer(CheckHelp);
+    AddCommonOptions(*check, options, settingsInUse);
+    check
+        ->add_option("--from", options.from,
+                     "also report what importing the loadout FILE onto the map would not apply")
+        ->type_name("FILE");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -201,7 +294,10 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     } catch (const CLI::ParseError& error) {
         return Fail(io, std::string(error.what()) + " (see --help)");
     }
-    return scan->parsed() ? RunScan(io, options) : RunLoadout(io, options);
+    if (scan->parsed()) {
+        return RunScan(io, options);
+    }
+    return check->parsed() ? RunCheck(io, options) : RunLoadout(io, options);
 }
 
 } // namespace

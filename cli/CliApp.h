@@ -12,6 +12,7 @@ namespace tambrix::cli {
 /// Exit codes of tambrix-cli.
 inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitNoSpawners = 1; ///< the map holds no weapon or item spawn point
+inline constexpr int ExitFindings = 1;   ///< "check" found something to report
 inline constexpr int ExitBadInput = 2;   ///< bad arguments, map, settings or output file
 
 /// Where a run of the program writes, and what it knows about its surroundings.
@@ -24,9 +25,11 @@ struct CliIo {
     core::SettingsPlaces places = core::PlacesOfThisProgram();
 };
 
-/// Runs tambrix-cli with `args` (the arguments after the program name): "scan" or "loadout" and
-/// their options, as "--help" describes. Results go to `io.out` (or the "-o" file); every failure
-/// is one line on `io.err`. Gives the exit code: ExitSuccess, ExitNoSpawners or ExitBadInput.
+/// Runs tambrix-cli with `args` (the arguments after the program name): "scan", "loadout" or
+/// "check" and their options, as "--help" describes. Results go to `io.out` (or the "-o" file);
+/// every failure is one line on `io.err`, every finding of the map check or of "--from" a line
+/// beginning "warning:" (or "error:" with "--strict"). Gives the exit code: ExitSuccess,
+/// ExitNoSpawners, ExitFindings or ExitBadInput.
 /// Never throws.
 int RunCli(const std::vector<std::string>& args, CliIo io);
 

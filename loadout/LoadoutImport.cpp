@@ -1,5 +1,7 @@
 #include "loadout/LoadoutImport.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -9,9 +11,7 @@ namespace tambrix::loadout {
 
 namespace {
 
-std::string Named(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
+using core::Quoted;
 
 const char* KindWord(SpawnKind kind) {
     return kind == WeaponKind ? "weapon" : "item";
@@ -20,16 +20,6 @@ const char* KindWord(SpawnKind kind) {
 /// The spawn points of a table: the entries below its count.
 std::size_t SpawnCount(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
     return std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
-}
-
-char Lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LoweredText(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lowered);
-    return lowered;
 }
 
 /// A delay as the file gives it: an optional sign, decimal digits, optionally a point and zeros,
@@ -79,7 +69,7 @@ public:
         for (std::size_t i = 0; i < usable; ++i) {
             const auto position = static_cast<std::int16_t>(i);
             m_exact.emplace(choices[i], position);
-            m_lowered.emplace(LoweredText(choices[i]), position);
+            m_lowered.emplace(core::Lowered(choices[i]), position);
         }
     }
 
@@ -87,7 +77,7 @@ public:
         if (const auto found = m_exact.find(std::string(entity)); found != m_exact.end()) {
             return found->second;
         }
-        if (const auto found = m_lowered.find(LoweredText(entity)); found != m_lowered.end()) {
+        if (const auto found = m_lowered.find(core::Lowered(entity)); found != m_lowered.end()) {
             return found->second;
         }
         return std::nullopt;
@@ -129,7 +119,7 @@ public:
             list.push_back(b);
             if (list.size() == 2) {
                 Report(FindingKind::RepeatedName, m_blocks[b].Line,
-                       std::string(KindWord(m_kind)) + " spawn point " + Named(m_blocks[b].Name) +
+                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(m_blocks[b].Name) +
                            " is given more than once (first on line " +
                            std::to_string(m_blocks[list[0]].Line) +
                            "); its blocks go to the spawn points of that name in map order");
@@ -143,14 +133,14 @@ public:
             const std::size_t nth = nthOf[b];
             if (spawns == spawnsOf.end()) {
                 Report(FindingKind::NotInMap, block.Line,
-                       std::string(KindWord(m_kind)) + " spawn point " + Named(block.Name) +
+                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
                            " is not in the map");
                 continue;
             }
             if (nth >= spawns->second.size()) {
                 Report(FindingKind::NotInMap, block.Line,
                        "block " + std::to_string(nth + 1) + " of " + std::string(KindWord(m_kind)) +
-                           " spawn point " + Named(block.Name) + " is not applied: the map has " +
+                           " spawn point " + Quoted(block.Name) + " is not applied: the map has " +
                            std::to_string(spawns->second.size()) + " of that name");
                 continue;
             }
@@ -174,11 +164,11 @@ public:
             const std::string& name = m_spawns[first].UniqueName;
             const std::size_t count = spawnsOf[name].size();
             Report(FindingKind::NewInMap, 0,
-                   count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Named(name) +
+                   count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Quoted(name) +
                                     " is new since this loadout: not in the file, it keeps its "
                                     "values"
                               : std::to_string(count) + " " + KindWord(m_kind) + " spawn points " +
-                                    Named(name) +
+                                    Quoted(name) +
                                     " are new since this loadout: not in the file, they keep "
                                     "their values");
         }
@@ -191,11 +181,11 @@ private:
             const auto delay = WholeDelay(*block.Delay);
             if (!delay) {
                 Report(FindingKind::BadDelay, block.DelayLine,
-                       "delay " + Named(*block.Delay) + " of " + Named(block.Name) +
+                       "delay " + Quoted(*block.Delay) + " of " + Quoted(block.Name) +
                            " is not a whole number; its delay stays as it was");
             } else if (*delay < m_lowest || *delay > m_highest) {
                 Report(FindingKind::BadDelay, block.DelayLine,
-                       "delay " + Named(*block.Delay) + " of " + Named(block.Name) +
+                       "delay " + Quoted(*block.Delay) + " of " + Quoted(block.Name) +
                            " is outside the range " + std::to_string(m_lowest) + " to " +
                            std::to_string(m_highest) +
                            " of the settings; its delay stays as it was");
@@ -205,7 +195,7 @@ private:
         }
         if (block.HasEntities && !block.Entity) {
             Report(FindingKind::UnknownEntity, block.EntityLine,
-                   "the entities of " + Named(block.Name) +
+                   "the entities of " + Quoted(block.Name) +
                        " hold no value; its choice stays as it was");
         } else if (block.Entity) {
             if (block.Entity->empty()) {
@@ -214,7 +204,7 @@ private:
                 result.choice = *choice;
             } else {
                 Report(FindingKind::UnknownEntity, block.EntityLine,
-                       "entity " + Named(*block.Entity) + " of " + Named(block.Name) +
+                       "entity " + Quoted(*block.Entity) + " of " + Quoted(block.Name) +
                            " is not in the " + KindWord(m_kind) +
                            " pick list; its choice stays as it was");
             }
@@ -320,7 +310,7 @@ std::vector<std::string> CheckSpawnNames(const core::MapState& state) {
                 continue;
             }
             lines.push_back(std::to_string(found->second) + " " + KindWord(kind) +
-                            " spawn points share the uniquename " + Named(name));
+                            " spawn points share the uniquename " + Quoted(name));
             found->second = 0; // reported once, at its first spawn point
         }
     };

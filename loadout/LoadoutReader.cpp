@@ -1,6 +1,7 @@
 #include "loadout/LoadoutReader.h"
 
 #include "core/AtomicFile.h"
+#include "core/Text.h"
 
 #include <array>
 #include <filesystem>
@@ -9,6 +10,8 @@
 namespace tambrix::loadout {
 
 namespace {
+
+using core::Quoted;
 
 enum class TokenKind { Open, Close, Text, End };
 
@@ -39,11 +42,7 @@ bool SameWord(std::string_view text, std::string_view word) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != word[i]) {
+        if (core::Lowered(text[i]) != word[i]) {
             return false;
         }
     }
@@ -149,10 +148,6 @@ struct OpenBlock {
     std::vector<LoadoutBlock>* blocks; ///< the section's blocks, from Section on
 };
 
-std::string Named(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 class Reader {
 public:
     explicit Reader(std::string_view text) : m_tokens(text) {}
@@ -220,7 +215,43 @@ private:
     static constexpr std::string_view NoMapLoadouts =
         "a loadout text begins with a \"MapLoadouts\" block";
 
-    bool Next(Token& token) { return m_tokens.Next(token, m_error); }
+    /// The next token. Inside a spawn block an unquoted text is cut into its words, so that
+    /// "delay 7 entities {" on one line is a key, its value and a block: keys and delays hold no
+    /// blanks, while names and entities elsewhere keep theirs.
+    bool Next(Token& token) {
+        if (!m_words.empty()) {
+            token = m_words.front();
+            m_words.erase(m_words.begin());
+            return true;
+        }
+        if (!m_tokens.Next(token, m_error)) {
+            return false;
+        }
+        if (token.kind != TokenKind::Text || token.quoted || m_stack.back().frame != Frame::Spawn) {
+            return true;
+        }
+        std::string_view rest = token.text;
+        const std::int32_t line = token.line;
+        bool first = true;
+        while (!rest.empty()) {
+            std::size_t blank = 0;
+            while (blank < rest.size() && !IsBlank(rest[blank])) {
+                ++blank;
+            }
+            const Token word{TokenKind::Text, rest.substr(0, blank), line, false};
+            if (first) {
+                token = word;
+                first = false;
+            } else {
+                m_words.push_back(word);
+            }
+            rest.remove_prefix(blank);
+            while (!rest.empty() && IsBlank(rest.front())) {
+                rest.remove_prefix(1);
+            }
+        }
+        return true;
+    }
     core::Error Failure() const { return core::Error{m_error}; }
 
     LoadoutBlock& Current() { return m_stack.back().blocks->back(); }
@@ -261,7 +292,7 @@ private:
                 frame = Frame::Section;
                 blocks = &m_file.ItemBlocks;
             } else {
-                Ignore(nameLine, "section " + Named(name) +
+                Ignore(nameLine, "section " + Quoted(name) +
                                      "; only \"WeaponLoadouts\" and \"ItemLoadouts\" are read");
             }
             break;
@@ -269,7 +300,7 @@ private:
             if (SameWord(name, "normal")) {
                 frame = Frame::Normal;
             } else {
-                Ignore(nameLine, "loadout " + Named(name) + "; only \"Normal\" is read");
+                Ignore(nameLine, "loadout " + Quoted(name) + "; only \"Normal\" is read");
             }
             break;
         case Frame::Normal:
@@ -284,12 +315,12 @@ private:
                 Current().EntityLine = nameLine;
                 frame = Frame::Entities;
             } else {
-                Ignore(nameLine, "block " + Named(name) + " in " + Named(Current().Name));
+                Ignore(nameLine, "block " + Quoted(name) + " in " + Quoted(Current().Name));
             }
             break;
         case Frame::Entities:
             Ignore(nameLine,
-                   "block " + Named(name) + " in the entities of " + Named(Current().Name));
+                   "block " + Quoted(name) + " in the entities of " + Quoted(Current().Name));
             break;
         case Frame::Ignored:
             break;
@@ -305,7 +336,7 @@ private:
         case Frame::MapLoadouts:
         case Frame::Section:
         case Frame::Normal:
-            Ignore(key.line, "key " + Named(key.text));
+            Ignore(key.line, "key " + Quoted(key.text));
             return true;
         case Frame::Spawn:
             SpawnValue(key.text, value.text, key.line, value.line);
@@ -313,7 +344,7 @@ private:
         case Frame::Entities:
             EntityValue(key);
             Ignore(value.line,
-                   "value " + Named(value.text) + " in the entities of " + Named(Current().Name));
+                   "value " + Quoted(value.text) + " in the entities of " + Quoted(Current().Name));
             return true;
         case Frame::Ignored:
             return true;
@@ -328,24 +359,12 @@ private:
         case Frame::MapLoadouts:
         case Frame::Section:
         case Frame::Normal:
-            Ignore(token.line, Named(token.text) + " without a block");
+            Ignore(token.line, Quoted(token.text) + " without a block");
             return true;
-        case Frame::Spawn: {
-            // "delay 5.0", unquoted, is the key and its value.
-            constexpr std::size_t Word = 5;
-            if (!token.quoted && token.text.size() > Word && IsBlank(token.text[Word]) &&
-                SameWord(token.text.substr(0, Word), "delay")) {
-                std::string_view value = token.text.substr(Word);
-                while (!value.empty() && IsBlank(value.front())) {
-                    value.remove_prefix(1);
-                }
-                SpawnValue(token.text.substr(0, Word), value, token.line, token.line);
-            } else {
-                Ignore(token.line,
-                       "key " + Named(token.text) + " without a value in " + Named(Current().Name));
-            }
+        case Frame::Spawn:
+            Ignore(token.line,
+                   "key " + Quoted(token.text) + " without a value in " + Quoted(Current().Name));
             return true;
-        }
         case Frame::Entities:
             EntityValue(token);
             return true;
@@ -366,7 +385,7 @@ private:
             block.Entity = std::string(value);
             block.EntityLine = valueLine;
         } else {
-            Ignore(keyLine, "key " + Named(key) + " in " + Named(block.Name));
+            Ignore(keyLine, "key " + Quoted(key) + " in " + Quoted(block.Name));
         }
     }
 
@@ -376,12 +395,13 @@ private:
             block.Entity = std::string(token.text);
             block.EntityLine = token.line;
         } else {
-            Ignore(token.line, "entity " + Named(token.text) + " of " + Named(block.Name) +
+            Ignore(token.line, "entity " + Quoted(token.text) + " of " + Quoted(block.Name) +
                                    "; only the first entity is read");
         }
     }
 
     Tokenizer m_tokens;
+    std::vector<Token> m_words; ///< the words of a text cut inside a spawn block, still to come
     std::vector<OpenBlock> m_stack;
     LoadoutFile m_file;
     std::string m_error;
@@ -411,15 +431,15 @@ void AppendSection(std::string& text, std::string_view heading,
     text += "\r\n    {\r\n        \"Normal\"\r\n        {\r\n";
     for (const LoadoutBlock& block : blocks) {
         text += "            ";
-        text += ReadsBackBare(block.Name) ? block.Name : Named(block.Name);
+        text += ReadsBackBare(block.Name) ? block.Name : Quoted(block.Name);
         text += "\r\n            {\r\n";
         if (block.Delay) {
-            text += "                delay  " + Named(*block.Delay) + "\r\n";
+            text += "                delay  " + Quoted(*block.Delay) + "\r\n";
         }
         if (block.HasEntities) {
             text += "                entities\r\n                {\r\n";
             if (block.Entity) {
-                text += "                    " + Named(*block.Entity) + "\r\n";
+                text += "                    " + Quoted(*block.Entity) + "\r\n";
             }
             text += "                }\r\n";
         }

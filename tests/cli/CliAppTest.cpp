@@ -18,15 +18,19 @@ void PrintTo(const HelpRow& row, std::ostream* out) {
 }
 
 const HelpRow HelpRows[] = {
-    {"Program", {"--help"}, {"scan", "loadout", "Exit codes", "No qm_entites found."}},
+    {"Program", {"--help"}, {"scan", "loadout", "check", "Exit codes", "No qm_entites found."}},
     {"Scan",
      {"scan", "--help"},
      {"MAP", "--settings", "appinfo.ini", "--json", "WeaponSpawns - ", "ItemSpawns - ", "\\xNN",
-      "\"uniquename\""}},
+      "\"uniquename\"", "warning:"}},
     {"Loadout",
      {"loadout", "--help"},
      {"MAP", "--settings", "--set", "NAME=ENTITY[@DELAY]", "first \"=\"", "last \"@\"", "-o",
-      "--output", "--color", "auto|always|never", "CR LF"}},
+      "--output", "--color", "auto|always|never", "CR LF", "--from", "--strict",
+      "warning:", "recompiles"}},
+    {"Check",
+     {"check", "--help"},
+     {"MAP", "--settings", "--from", "empty", "shared", "0 nothing to report", "1 something"}},
 };
 
 class HelpTest : public ::testing::TestWithParam<HelpRow> {};

@@ -1,6 +1,7 @@
 // Every folder under tests/data/golden is one case: a map (map.vmf or map.bsp), its appinfo.ini,
 // args.txt (the command, then one extra argument a line) and expected.txt, the exact bytes the
-// program must print. The cases are named below, so a folder that goes missing fails its rows.
+// program must print; expected-err.txt, where there is one, what it must print on standard error
+// (none: nothing). The cases are named below, so a folder that goes missing fails its rows.
 
 #include "CliTestSupport.h"
 
@@ -51,6 +52,7 @@ TEST(GoldenCases, EveryFolderIsNamedInTheTable) {
 struct GoldenCase {
     std::vector<std::string> args; ///< the whole command line
     std::string expected;
+    std::string expectedErr;
     bool isLoadout = false;
 };
 
@@ -66,6 +68,7 @@ GoldenCase LoadCase(const std::string& name) {
                    (folder / "appinfo.ini").string()};
     golden.args.insert(golden.args.end(), lines.begin() + (lines.empty() ? 0 : 1), lines.end());
     golden.expected = ReadBytes(folder / "expected.txt");
+    golden.expectedErr = ReadBytes(folder / "expected-err.txt");
     return golden;
 }
 
@@ -76,7 +79,7 @@ TEST_P(GoldenCaseTest, PrintsTheExpectedBytes) {
     const auto golden = LoadCase(GetParam());
     ASSERT_FALSE(golden.expected.empty());
     const auto run = RunInProcess(golden.args);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, golden.expectedErr);
     EXPECT_EQ(run.code, ExitSuccess);
     EXPECT_EQ(run.out, golden.expected);
 }
