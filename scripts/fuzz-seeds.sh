@@ -2,8 +2,8 @@
 # fuzz-seeds.sh TARGET DIR: copies the seed inputs of a fuzz target into DIR.
 #
 # TARGET is the target's name with or without the "fuzz_" of its executable (vmf_reader,
-# bsp_reader, settings, colour_runs, set_argument). Seeds come from the target's own
-# fuzz/<target>/seeds/, from examples/, from the golden cases under tests/data/golden/, and for the
+# bsp_reader, settings, colour_runs, set_argument, loadout_reader). Seeds come from the target's
+# own fuzz/<target>/seeds/, from examples/, from the golden cases under tests/data/golden/, and for the
 # map readers from the real maps beside the project (../shared/maps/real), which are read where
 # they lie and skipped when that folder is absent.
 set -euo pipefail
@@ -66,6 +66,10 @@ colour_runs)
     if ((${#texts[@]} > 0)); then
         for _ in $(seq 80); do cat "${texts[0]}"; done >"$dir/long-loadout.txt"
     fi
+    ;;
+loadout_reader)
+    # Hand-edited and broken loadouts, and every loadout text the golden cases print.
+    copy "" "$root"/fuzz/loadout_reader/seeds/* "$golden"/*/expected.txt
     ;;
 set_argument)
     copy "" "$root"/fuzz/set_argument/seeds/*

@@ -36,6 +36,8 @@ for target in "${targets[@]}"; do
     vmf_reader | bsp_reader) options+=(-max_len=262144) ;;
     # Long enough for a loadout text past 32,767 characters.
     colour_runs) options+=(-max_len=40000) ;;
+    # Loadouts of a few dozen spawn blocks, hand edits and broken ones.
+    loadout_reader) options+=(-max_len=16384) ;;
     esac
     echo "-- $name"
     if ! "$target" "${options[@]}" "$corpus" 2>"$work/$name.log"; then
