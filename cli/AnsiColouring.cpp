@@ -1,6 +1,8 @@
 #include "cli/AnsiColouring.h"
 
+#include "cli/TextForTerminal.h"
 #include "loadout/ColourRuns.h"
+#include "loadout/LoadoutWriter.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +11,12 @@ namespace tambrix::cli {
 
 namespace {
 
-/// The 24-bit foreground escape of a colour held as 0xBBGGRR.
+/// The 24-bit foreground escape of a colour held as 0xBBGGRR; black is the terminal's own
+/// foreground, readable on dark and light backgrounds alike.
 std::string ForegroundEscape(std::uint32_t colour) {
+    if (colour == loadout::Black) {
+        return "\x1b[39m";
+    }
     const auto red = colour & 0xFFu;
     const auto green = (colour >> 8) & 0xFFu;
     const auto blue = (colour >> 16) & 0xFFu;
@@ -36,6 +42,30 @@ std::string ColourForTerminal(std::string_view loadoutText, std::string_view end
     coloured += "\x1b[0m";
     coloured += ending;
     return coloured;
+}
+
+std::string LoadoutForTerminal(const core::MapState& state, const core::PickLists& lists,
+                               std::string_view ending) {
+    // Only what the loadout text reads is copied: the counts and the spawn tables.
+    core::MapState shown;
+    shown.WeaponSpawnCount = state.WeaponSpawnCount;
+    shown.ItemSpawnCount = state.ItemSpawnCount;
+    const auto printable = [](const std::vector<core::SpawnSlot>& table) {
+        std::vector<core::SpawnSlot> copy = table;
+        for (core::SpawnSlot& slot : copy) {
+            slot.UniqueName = PrintableName(slot.UniqueName);
+        }
+        return copy;
+    };
+    shown.WeaponSpawns = printable(state.WeaponSpawns);
+    shown.ItemSpawns = printable(state.ItemSpawns);
+    core::PickLists shownLists = lists;
+    for (auto* list : {&shownLists.WeaponChoices, &shownLists.ItemChoices}) {
+        for (std::string& entry : *list) {
+            entry = PrintableName(entry);
+        }
+    }
+    return ColourForTerminal(loadout::BuildLoadoutText(shown, shownLists), ending);
 }
 
 } // namespace tambrix::cli

@@ -48,7 +48,9 @@ constexpr const char* LoadoutHelp = R"(Write the MapLoadouts text of MAP.
 
 Every spawn point gets "min" of [entdelay] as its delay and no entity, unless a
 --set names it. The output is the loadout text followed by one CR LF, in the
-maps' Windows-1252 bytes, exactly as the desktop program saves it.
+maps' Windows-1252 bytes, exactly as the desktop program saves it. Coloured
+output is for a terminal: names and entities in UTF-8, control bytes as \xNN,
+braces in the terminal's own colour.
 
 --from FILE applies a saved (or hand-edited) loadout first: each block of its
 "Normal" loadouts goes to the spawn points of its name and kind, the n-th block
@@ -211,11 +213,13 @@ int RunLoadout(CliIo& io, const Options& options) {
         !applied) {
         return Fail(io, applied.error().message);
     }
-    const auto text = loadout::BuildLoadoutText(state, settings.lists);
     constexpr std::string_view LineEnd = "\r\n";
     const bool colour = options.colour == "always" ||
                         (options.colour == "auto" && io.outIsTerminal && options.output.empty());
-    const auto bytes = colour ? ColourForTerminal(text, LineEnd) : text + std::string(LineEnd);
+    // Coloured text is for a terminal; plain text keeps the map's bytes exactly.
+    const auto bytes =
+        colour ? LoadoutForTerminal(state, settings.lists, LineEnd)
+               : loadout::BuildLoadoutText(state, settings.lists) + std::string(LineEnd);
     if (options.output.empty()) {
         io.out << bytes;
         io.out.flush();

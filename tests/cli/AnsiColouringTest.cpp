@@ -14,15 +14,17 @@ const std::string Loadout = "//Created using Tambrix Beta\r\nMapLoadouts\r\n{\r\
                             "                {\r\n                    \"\"\r\n"
                             "                }\r\n            }\r\n        }\r\n    }\r\n}";
 
-/// Each character of the coloured output with the colour in effect for it, as "R;G;B".
+/// Each character of the coloured output with the colour in effect for it, as "R;G;B", or
+/// "default" for the terminal's own foreground.
 std::vector<std::string> ColourOfEachCharacter(const std::string& coloured, std::string* problems) {
     std::vector<std::string> colours;
     std::string current;
     bool escapeBefore = false;
     for (std::size_t i = 0; i < coloured.size(); ++i) {
-        if (coloured.compare(i, 7, "\x1b[38;2;") == 0) {
+        const bool ownColour = coloured.compare(i, 5, "\x1b[39m") == 0;
+        if (ownColour || coloured.compare(i, 7, "\x1b[38;2;") == 0) {
             const auto end = coloured.find('m', i);
-            const auto colour = coloured.substr(i + 7, end - i - 7);
+            const auto colour = ownColour ? "default" : coloured.substr(i + 7, end - i - 7);
             if (escapeBefore) {
                 *problems += "two escapes in a row at " + std::to_string(i) + "; ";
             }
@@ -66,7 +68,9 @@ const ColourRow ColourRows[] = {
     {"LineBreakAfterHeaderGreen", "\r\n", "0;128;0"},
     {"KeywordBlue", "MapLoadouts", "0;0;255"},
     {"SectionBlue", "WeaponLoadouts", "0;0;255"},
-    {"BraceBlack", "{", "0;0;0"},
+    // Black would vanish on a dark terminal: the braces take the terminal's own foreground.
+    {"BraceBlackAsTheTerminalsForeground", "{", "default"},
+    {"ClosingBraceToo", "}", "default"},
     {"QuotedDarkRed", "\"Normal\"", "128;0;0"},
     {"EmptyQuotesDarkRed", "\"\"", "128;0;0"},
     {"UniquenameGreen", "rack", "0;128;0"},
@@ -90,6 +94,17 @@ TEST_P(ColourForTerminalTest, GivesEachCharacterItsColour) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ColourForTerminalTest, ::testing::ValuesIn(ColourRows),
                          test::RowName());
+
+TEST(LoadoutForTerminal, ShowsNamesAndPickListEntriesPrintable) {
+    core::MapState state;
+    state.WeaponSpawns = {core::SpawnSlot{4, 1, "caf\xE9"}};
+    state.WeaponSpawnCount = 1;
+    const core::PickLists lists{{"None", "gun\x1b[2J\xE9"}, {"None"}};
+    const auto shown = test::WithoutEscapes(LoadoutForTerminal(state, lists, "\r\n"));
+    EXPECT_NE(shown.find("\r\n            caf\xC3\xA9\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"gun\\x1B[2J\xC3\xA9\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+}
 
 } // namespace
 } // namespace tambrix::cli

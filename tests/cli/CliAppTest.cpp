@@ -2,6 +2,7 @@
 
 #include "CliTestSupport.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace tambrix::cli::test {
@@ -92,6 +93,78 @@ TEST_P(ColourChoiceTest, ColoursOnlyWhereAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ColourChoiceTest, ::testing::ValuesIn(ColourChoiceRows), RowName());
+
+struct TerminalNameRow {
+    const char* name;
+    std::string uniqueName; ///< bytes of the map
+    std::string shown;      ///< how the coloured loadout shows it
+};
+
+void PrintTo(const TerminalNameRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const TerminalNameRow TerminalNameRows[] = {
+    {"TitleSequence",
+     "a\x1b]0;owned\x07"
+     "b",
+     "a\\x1B]0;owned\\x07b"},
+    {"ClearScreen", "x\x1b[2J\x1b[Hy", "x\\x1B[2J\\x1B[Hy"},
+    {"LineBreak", "two\r\nlines", "two\\x0D\\x0Alines"},
+    {"Cp1252Letter", "caf\xE9", "caf\xC3\xA9"},
+    {"UndefinedCp1252Byte", "odd\x81", "odd\\x81"},
+};
+
+/// True when every escape byte in `text` starts a colour escape "ESC[" digits and ";" "m".
+bool OnlyColourEscapes(std::string_view text) {
+    for (auto at = text.find('\x1b'); at != std::string_view::npos;
+         at = text.find('\x1b', at + 1)) {
+        auto i = at + 1;
+        if (i >= text.size() || text[i] != '[') {
+            return false;
+        }
+        for (++i; i < text.size() &&
+                  (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == ';');
+             ++i) {
+        }
+        if (i >= text.size() || text[i] != 'm') {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TerminalNameTest : public ::testing::TestWithParam<TerminalNameRow> {};
+
+TEST_P(TerminalNameTest, ColouredLoadoutShowsNamesAsScanDoesAndPlainKeepsTheBytes) {
+    const auto& row = GetParam();
+    TempDir dir;
+    const auto map = dir.Write("map.vmf", "entity\n{\n\"classname\" \"qm_itemspawner\"\n"
+                                          "\"uniquename\" \"" +
+                                              row.uniqueName + "\"\neditor\n{\n}\n}\n");
+    const auto settings = dir.Write("appinfo.ini", "[weapons]\ncount=0\n[items]\ncount=0\n"
+                                                   "[entdelay]\nmin=0\nmax=0\n");
+    const std::vector<std::string> args{"loadout", map, "--settings", settings};
+
+    auto colouredArgs = args;
+    colouredArgs.push_back("--color=always");
+    const auto coloured = RunInProcess(colouredArgs);
+    ASSERT_EQ(coloured.code, ExitSuccess) << coloured.err;
+    EXPECT_TRUE(OnlyColourEscapes(coloured.out));
+    const auto text = WithoutEscapes(coloured.out);
+    EXPECT_NE(text.find("\r\n            " + row.shown + "\r\n"), std::string::npos) << text;
+    const auto onTerminal = RunInProcess(args, true);
+    EXPECT_EQ(onTerminal.out, coloured.out);
+
+    auto plainArgs = args;
+    plainArgs.push_back("--color=never");
+    const auto plain = RunInProcess(plainArgs, true);
+    ASSERT_EQ(plain.code, ExitSuccess) << plain.err;
+    EXPECT_NE(plain.out.find("\r\n            " + row.uniqueName + "\r\n"), std::string::npos);
+    EXPECT_EQ(RunInProcess(args).out, plain.out); // to a pipe
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TerminalNameTest, ::testing::ValuesIn(TerminalNameRows), RowName());
 
 } // namespace
 } // namespace tambrix::cli::test

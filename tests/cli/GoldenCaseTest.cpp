@@ -5,6 +5,8 @@
 
 #include "CliTestSupport.h"
 
+#include "core/CodePage.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -97,14 +99,15 @@ TEST_P(GoldenLoadoutTest, SavesTheSameBytesWithOutputOption) {
     EXPECT_EQ(ReadBytes(target), golden.expected);
 }
 
-TEST_P(GoldenLoadoutTest, ColoursWithoutChangingTheBytes) {
+// Coloured text is for a terminal: the same text, its names in UTF-8.
+TEST_P(GoldenLoadoutTest, ColoursTheTextAsATerminalShowsIt) {
     auto golden = LoadCase(GetParam());
     ASSERT_TRUE(golden.isLoadout) << "args.txt names another command";
     golden.args.push_back("--color=always");
     const auto run = RunInProcess(golden.args);
     EXPECT_EQ(run.code, ExitSuccess);
     EXPECT_NE(run.out, golden.expected);
-    EXPECT_EQ(WithoutEscapes(run.out), golden.expected);
+    EXPECT_EQ(WithoutEscapes(run.out), core::Cp1252ToUtf8(golden.expected));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
