@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/SettingsStore.h"
+#include "core/Text.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -63,10 +64,6 @@ fs::path FirstThere(const std::vector<fs::path>& candidates) {
     return {};
 }
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + PathText(path) + "\"";
-}
-
 } // namespace
 
 std::string PathText(const fs::path& path) {
@@ -122,7 +119,7 @@ SettingsReady PrepareSettingsFile(const SettingsChoice& choice) {
     if (!choice.copyNeeded) {
         if (choice.shippedDefault.empty() && !IsThere(choice.file)) {
             ready.problem = "No default settings file was found with the program, so " +
-                            Quoted(choice.file) + " could not be made from it.";
+                            Quoted(PathText(choice.file)) + " could not be made from it.";
         }
         return ready;
     }
@@ -130,8 +127,9 @@ SettingsReady PrepareSettingsFile(const SettingsChoice& choice) {
         ready.choice.file = choice.shippedDefault;
         ready.choice.source = SettingsSource::ShippedDefault;
         ready.choice.copyNeeded = false;
-        ready.problem = "Your own settings file " + Quoted(choice.file) + " could not be made (" +
-                        reason + "); the program's default " + Quoted(choice.shippedDefault) +
+        ready.problem = "Your own settings file " + Quoted(PathText(choice.file)) +
+                        " could not be made (" + reason + "); the program's default " +
+                        Quoted(PathText(choice.shippedDefault)) +
                         " is read instead, and changes to it may not be kept.";
         return ready;
     };
