@@ -332,6 +332,18 @@ const BadInputRow Rows[] = {
      {"saved.txt"},
      OldFileIntact(),
      core::WriteFaults{std::nullopt, true}},
+    // Refused for everyone, the super-user included: the file has no write permission.
+    {"OutputFileIsReadOnly",
+     File("map.vmf", OneSpawnerVmf),
+     {},
+     {"loadout", "-o", "{dir}/locked.txt"},
+     2,
+     {"locked.txt", "read-only"},
+     [](const TempDir& dir, const CliRun&) {
+         EXPECT_EQ(ReadBytes(dir.path() / "locked.txt"), OldFile);
+         EXPECT_EQ(fs::status(dir.path() / "locked.txt").permissions(),
+                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     }},
     {"OutputKeptWhenSetNamesNoSpawnPoint",
      File("map.vmf", OneSpawnerVmf),
      {},
@@ -397,6 +409,8 @@ TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
     for (auto arg : row.args) {
         if (arg == "{dir}/saved.txt") {
             dir.Write("saved.txt", OldFile);
+        } else if (arg == "{dir}/locked.txt") {
+            chmod(dir.Write("locked.txt", OldFile).c_str(), 0444);
         } else if (arg == "{dir}/a-folder") {
             fs::create_directory(dir.path() / "a-folder");
         }
