@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     tambrix::bench::RegisterReaderBenchmarks(options);
     tambrix::bench::RegisterRealMapBenchmarks(options.realMapFolder);
     tambrix::bench::RegisterLoadoutBenchmarks();
+    tambrix::bench::RegisterImportBenchmarks();
 #ifdef TAMBRIX_BENCH_WINDOW
     // The windows run offscreen unless a display is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

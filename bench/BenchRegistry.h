@@ -25,6 +25,11 @@ void RegisterRealMapBenchmarks(const std::string& folder);
 /// 10,000 and 100,000 spawn points.
 void RegisterLoadoutBenchmarks();
 
+/// BM_ImportLoadout_ (reading a saved loadout and applying it to its map) and its floor
+/// BM_ImportFloor_ (one memchr pass over the text plus BuildLoadoutText of the map) for 1,000,
+/// 10,000 and 100,000 spawn points.
+void RegisterImportBenchmarks();
+
 /// BM_WindowOpenVmf_ for every map size, BM_CreateLoadoutPlain_5000 and
 /// BM_CreateLoadoutColoured_5000. Registers nothing unless a QApplication exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);

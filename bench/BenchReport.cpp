@@ -233,6 +233,15 @@ int main(int argc, char** argv) {
     report.Ratio("ReservedWrite 100000 / 10000 (for comparison)", "BM_ReservedWrite_100000",
                  "BM_ReservedWrite_10000", 0, "");
 
+    report.Heading("Importing a saved loadout");
+    for (const char* count : {"1000", "10000", "100000"}) {
+        const std::string c = count;
+        report.Ratio("read and apply " + c, "BM_ImportLoadout_" + c, "BM_ImportFloor_" + c, 5.0,
+                     c == "10000" ? "≤ 5 × memchr pass + BuildLoadoutText" : "");
+    }
+    report.Ratio("ImportLoadout 100000 / 10000", "BM_ImportLoadout_100000",
+                 "BM_ImportLoadout_10000", 12.0, "≤ 12 × (linear)");
+
     report.Heading("The window");
     report.Ratio("choosing the 200 MB editor map until both lists are filled",
                  "BM_WindowOpenVmf_200MB", "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");

@@ -3,6 +3,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -74,7 +75,7 @@ public:
     }
 
     std::optional<std::int16_t> Find(std::string_view entity) const {
-        if (const auto found = m_exact.find(std::string(entity)); found != m_exact.end()) {
+        if (const auto found = m_exact.find(entity); found != m_exact.end()) {
             return found->second;
         }
         if (const auto found = m_lowered.find(core::Lowered(entity)); found != m_lowered.end()) {
@@ -84,8 +85,15 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::int16_t> m_exact;
-    std::unordered_map<std::string, std::int16_t> m_lowered;
+    /// Looks texts up without copying them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, std::int16_t, TextHash, std::equal_to<>> m_exact;
+    std::unordered_map<std::string, std::int16_t, TextHash, std::equal_to<>> m_lowered;
 };
 
 /// What one block gives, worked out once for all the spawn points it goes to.
@@ -93,6 +101,29 @@ struct BlockValues {
     std::optional<std::int16_t> delay;
     std::optional<std::int16_t> choice;
 };
+
+/// The spawn points and blocks of one name: first and last of each chain, and how many.
+struct NameEntry {
+    std::size_t firstSpawn = SIZE_MAX;
+    std::size_t lastSpawn = SIZE_MAX;
+    std::size_t spawns = 0;
+    std::size_t firstBlock = SIZE_MAX;
+    std::size_t lastBlock = SIZE_MAX;
+    std::size_t blocks = 0;
+};
+
+constexpr std::size_t None = SIZE_MAX;
+
+/// Appends `index` to the chain that runs from `first` to `last` through `next`.
+void Link(std::size_t& first, std::size_t& last, std::vector<std::size_t>& next,
+          std::size_t index) {
+    if (first == None) {
+        first = index;
+    } else {
+        next[last] = index;
+    }
+    last = index;
+}
 
 class KindImport {
 public:
@@ -104,73 +135,62 @@ public:
           m_highest(std::max(minDelay, maxDelay)), m_report(report) {}
 
     void Run() {
-        // The spawn points of each name, and the blocks of each name, both in order.
-        std::unordered_map<std::string_view, std::vector<std::size_t>> spawnsOf;
-        spawnsOf.reserve(m_count);
+        // Every name once, with the spawn points and the blocks that carry it chained in order.
+        std::unordered_map<std::string_view, NameEntry> names;
+        names.reserve(m_count + m_blocks.size());
+        std::vector<std::size_t> nextSpawn(m_count, None);
+        std::vector<NameEntry*> entryOfSpawn(m_count);
         for (std::size_t i = 0; i < m_count; ++i) {
-            spawnsOf[m_spawns[i].UniqueName].push_back(i);
+            NameEntry& entry = names[m_spawns[i].UniqueName];
+            Link(entry.firstSpawn, entry.lastSpawn, nextSpawn, i);
+            ++entry.spawns;
+            entryOfSpawn[i] = &entry;
         }
-        std::unordered_map<std::string_view, std::vector<std::size_t>> blocksOf;
-        blocksOf.reserve(m_blocks.size());
-        std::vector<std::size_t> nthOf(m_blocks.size()); // place among the blocks of its name
-        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-            auto& list = blocksOf[m_blocks[b].Name];
-            nthOf[b] = list.size();
-            list.push_back(b);
-            if (list.size() == 2) {
-                Report(FindingKind::RepeatedName, m_blocks[b].Line,
-                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(m_blocks[b].Name) +
-                           " is given more than once (first on line " +
-                           std::to_string(m_blocks[list[0]].Line) +
-                           "); its blocks go to the spawn points of that name in map order");
-            }
-        }
-
+        std::vector<std::size_t> nextBlock(m_blocks.size(), None);
         std::vector<std::optional<BlockValues>> values(m_blocks.size());
         for (std::size_t b = 0; b < m_blocks.size(); ++b) {
             const LoadoutBlock& block = m_blocks[b];
-            const auto spawns = spawnsOf.find(block.Name);
-            const std::size_t nth = nthOf[b];
-            if (spawns == spawnsOf.end()) {
+            NameEntry& entry = names[block.Name];
+            Link(entry.firstBlock, entry.lastBlock, nextBlock, b);
+            const std::size_t nth = entry.blocks++;
+            if (nth == 1) {
+                Report(FindingKind::RepeatedName, block.Line,
+                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
+                           " is given more than once (first on line " +
+                           std::to_string(m_blocks[entry.firstBlock].Line) +
+                           "); its blocks go to the spawn points of that name in map order");
+            }
+            if (entry.spawns == 0) {
                 Report(FindingKind::NotInMap, block.Line,
                        std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
                            " is not in the map");
-                continue;
-            }
-            if (nth >= spawns->second.size()) {
+            } else if (nth >= entry.spawns) {
                 Report(FindingKind::NotInMap, block.Line,
                        "block " + std::to_string(nth + 1) + " of " + std::string(KindWord(m_kind)) +
                            " spawn point " + Quoted(block.Name) + " is not applied: the map has " +
-                           std::to_string(spawns->second.size()) + " of that name");
-                continue;
-            }
-            values[b] = Evaluate(block);
-        }
-
-        for (const auto& [name, spawns] : spawnsOf) {
-            const auto blocks = blocksOf.find(name);
-            if (blocks == blocksOf.end()) {
-                m_new.push_back(spawns.front());
-                continue;
-            }
-            for (std::size_t n = 0; n < spawns.size(); ++n) {
-                const std::size_t b = blocks->second[std::min(n, blocks->second.size() - 1)];
-                Apply(m_spawns[spawns[n]], *values[b]);
+                           std::to_string(entry.spawns) + " of that name");
+            } else {
+                values[b] = Evaluate(block);
             }
         }
-        // Spawn points the file lacks, in map order.
-        std::sort(m_new.begin(), m_new.end());
-        for (const std::size_t first : m_new) {
-            const std::string& name = m_spawns[first].UniqueName;
-            const std::size_t count = spawnsOf[name].size();
-            Report(FindingKind::NewInMap, 0,
-                   count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Quoted(name) +
-                                    " is new since this loadout: not in the file, it keeps its "
-                                    "values"
-                              : std::to_string(count) + " " + KindWord(m_kind) + " spawn points " +
-                                    Quoted(name) +
-                                    " are new since this loadout: not in the file, they keep "
-                                    "their values");
+        // Each name at its first spawn point, in map order: its spawn points take its blocks in
+        // turn, and the last block once they run out.
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const NameEntry& entry = *entryOfSpawn[i];
+            if (entry.firstSpawn != i) {
+                continue;
+            }
+            if (entry.blocks == 0) {
+                ReportNew(m_spawns[i].UniqueName, entry.spawns);
+                continue;
+            }
+            std::size_t b = entry.firstBlock;
+            for (std::size_t spawn = i; spawn != None; spawn = nextSpawn[spawn]) {
+                Apply(m_spawns[spawn], *values[b]);
+                if (nextBlock[b] != None) {
+                    b = nextBlock[b];
+                }
+            }
         }
     }
 
@@ -212,6 +232,16 @@ private:
         return result;
     }
 
+    void ReportNew(const std::string& name, std::size_t count) {
+        Report(FindingKind::NewInMap, 0,
+               count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Quoted(name) +
+                                " is new since this loadout: not in the file, it keeps its values"
+                          : std::to_string(count) + " " + KindWord(m_kind) + " spawn points " +
+                                Quoted(name) +
+                                " are new since this loadout: not in the file, they keep their "
+                                "values");
+    }
+
     void Apply(core::SpawnSlot& slot, const BlockValues& values) {
         if (values.delay) {
             slot.Delay = *values.delay;
@@ -236,7 +266,6 @@ private:
     std::int16_t m_lowest;
     std::int16_t m_highest;
     ImportReport& m_report;
-    std::vector<std::size_t> m_new;
 };
 
 } // namespace

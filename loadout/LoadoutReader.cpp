@@ -4,6 +4,7 @@
 #include "core/Text.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -66,6 +67,10 @@ public:
     bool Next(Token& token, std::string& error) {
         const std::size_t size = m_text.size();
         for (;;) {
+            // Indentation comes in runs of spaces: eight at a time, then byte by byte.
+            while (m_pos + 8 <= size && std::memcmp(m_text.data() + m_pos, "        ", 8) == 0) {
+                m_pos += 8;
+            }
             while (m_pos < size && IsBlank(m_text[m_pos])) {
                 ++m_pos;
             }
