@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,10 +32,12 @@ public:
     QString mapPath;
     int messages = 0;
 
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
         return mapPath;
     }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
         return {};
     }
     void Message(QWidget*, const QString&, const QString&) override { ++messages; }
@@ -150,6 +154,9 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
     if (QApplication::instance() == nullptr) {
         return;
     }
+    // The maps opened here stay out of the user's recent maps.
+    static QTemporaryDir userSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
     for (const int megabytes : options.mapSizes) {
         benchmark::RegisterBenchmark(
             ("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),

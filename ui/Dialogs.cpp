@@ -1,19 +1,34 @@
 #include "ui/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 
 namespace tambrix::ui {
 
+namespace {
+
+/// What QFileDialog takes as its start: the file name in the folder, or either alone.
+QString StartOf(const QString& fileName, const QString& folder) {
+    if (folder.isEmpty()) {
+        return fileName;
+    }
+    return fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+}
+
+} // namespace
+
 QString QtDialogs::GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                                   const QString& fileName) {
-    return QFileDialog::getOpenFileName(parent, title, fileName, QtFilterOf(filter));
+                                   const QString& fileName, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, StartOf(fileName, folder),
+                                        QtFilterOf(filter));
 }
 
 QString QtDialogs::GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                   const QString& fileName) {
-    return QFileDialog::getSaveFileName(parent, title, fileName, QtFilterOf(filter));
+                                   const QString& fileName, const QString& folder) {
+    return QFileDialog::getSaveFileName(parent, title, StartOf(fileName, folder),
+                                        QtFilterOf(filter));
 }
 
 void QtDialogs::Message(QWidget* parent, const QString& text, const QString& title) {
@@ -33,14 +48,16 @@ QString QtFilterOf(const QString& filter) {
 }
 
 void CommonDialog::ShowOpen(QWidget* parent) {
-    const QString chosen = m_dialogs.GetOpenFileName(parent, DialogTitle, Filter, FileName);
+    const QString chosen =
+        m_dialogs.GetOpenFileName(parent, DialogTitle, Filter, FileName, InitDir);
     if (!chosen.isEmpty()) {
         FileName = chosen;
     }
 }
 
 void CommonDialog::ShowSave(QWidget* parent) {
-    const QString chosen = m_dialogs.GetSaveFileName(parent, DialogTitle, Filter, FileName);
+    const QString chosen =
+        m_dialogs.GetSaveFileName(parent, DialogTitle, Filter, FileName, InitDir);
     if (!chosen.isEmpty()) {
         FileName = chosen;
     }

@@ -11,12 +11,14 @@ namespace tambrix::ui {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    /// Asks for a file to open; gives its full path, or an empty text when the user cancels.
+    /// Asks for a file to open, starting in `folder` (the platform's choice when empty); gives its
+    /// full path, or an empty text when the user cancels.
     virtual QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                                    const QString& fileName) = 0;
-    /// Asks for a file to save to; gives its full path, or an empty text when the user cancels.
+                                    const QString& fileName, const QString& folder = QString()) = 0;
+    /// Asks for a file to save to, starting in `folder` (the platform's choice when empty); gives
+    /// its full path, or an empty text when the user cancels.
     virtual QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                    const QString& fileName) = 0;
+                                    const QString& fileName, const QString& folder = QString()) = 0;
     /// Shows `text` under `title` with the information icon and one OK button; returns once the
     /// user has dismissed it.
     virtual void Message(QWidget* parent, const QString& text, const QString& title) = 0;
@@ -26,9 +28,9 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                            const QString& fileName) override;
+                            const QString& fileName, const QString& folder = QString()) override;
     QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                            const QString& fileName) override;
+                            const QString& fileName, const QString& folder = QString()) override;
     void Message(QWidget* parent, const QString& text, const QString& title) override;
 };
 
@@ -37,8 +39,8 @@ public:
 QString QtFilterOf(const QString& filter);
 
 /// The program's one common file dialog, `CD`, shared by opening maps and saving the loadout.
-/// Each user sets title, filter and file name before showing it. A cancel leaves the file name
-/// as it was.
+/// Each user sets title, filter and file name before showing it; `InitDir`, the folder it starts
+/// in, is the platform's choice while empty. A cancel leaves the file name as it was.
 class CommonDialog {
 public:
     explicit CommonDialog(Dialogs& dialogs) : m_dialogs(dialogs) {}
@@ -46,6 +48,7 @@ public:
     QString DialogTitle;
     QString Filter;
     QString FileName;
+    QString InitDir;
 
     void ShowOpen(QWidget* parent);
     void ShowSave(QWidget* parent);

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,10 +27,12 @@ namespace {
 class ScriptedDialogs final : public tambrix::ui::Dialogs {
 public:
     explicit ScriptedDialogs(QString map) : m_map(std::move(map)) {}
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
         return m_map;
     }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
         return {};
     }
     void Message(QWidget*, const QString& text, const QString&) override {
@@ -57,6 +61,9 @@ int main(int argc, char* argv[]) {
     }
     const QString map = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QDir folder(QString::fromLocal8Bit(argv[3]));
+    // The pictures show a first start: no recent maps, and none left behind.
+    QTemporaryDir userSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
     tambrix::core::MapState state;
     ScriptedDialogs dialogs(map);
     tambrix::ui::frmMain window(state, dialogs, argv[2]);

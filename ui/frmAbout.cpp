@@ -10,7 +10,7 @@
 
 namespace tambrix::ui {
 
-frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
+frmAbout::frmAbout(QWidget* owner, const QString& settingsInUse) : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Tambrix "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -32,6 +32,20 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     verdana.setPointSizeF(9.75);
     verdana.setStyleHint(QFont::SansSerif);
     credit->setFont(verdana);
+
+    // The settings file of this run, beside the OK button, shortened in the middle when long;
+    // its tool tip holds it whole.
+    auto* settings = new QLabel(this);
+    settings->setObjectName(QStringLiteral("lblSettings"));
+    settings->setGeometry(TwipsToPixels(120, this), TwipsToPixels(1200, this),
+                          TwipsToPixels(3480, this), TwipsToPixels(375, this));
+    settings->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QString whole = QStringLiteral("Settings: ") + settingsInUse;
+    settings->setText(
+        settings->fontMetrics().elidedText(whole, Qt::ElideMiddle, settings->width()));
+    settings->setToolTip(whole);
+    settings->setVisible(!settingsInUse.isEmpty());
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));

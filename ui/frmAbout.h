@@ -12,7 +12,8 @@ class frmAbout : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmAbout(QWidget* owner);
+    /// `settingsInUse` names the settings file of the run, shown under the credit line.
+    explicit frmAbout(QWidget* owner, const QString& settingsInUse = QString());
 
     /// The credit line shown under the banner.
     static QString CreditText();

@@ -8,19 +8,26 @@
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
 #include "ui/Twips.h"
+#include "ui/UserPrefs.h"
 #include "ui/frmAbout.h"
 #include "ui/frmOutput.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 
 namespace tambrix::ui {
 
@@ -36,14 +43,30 @@ QStringList ToStrings(const std::vector<std::string>& entries) {
     return list;
 }
 
+/// A file name as a message quotes it.
+QString Quoted(const QString& path) {
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+}
+
+QString NotAMap(const QString& path) {
+    return Quoted(path) + QStringLiteral(" is not a map. Tambrix opens compiled maps (.bsp) and "
+                                         "editor maps (.vmf).");
+}
+
+std::optional<readers::MapKind> KindOf(const QString& path) {
+    return readers::MapKindOf(std::filesystem::path(QFile::encodeName(path).toStdString()));
+}
+
 } // namespace
 
 frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_dialogs(dialogs),
-      m_settingsPath(std::move(settingsPath)), CD(dialogs) {
+      m_settingsPath(std::move(settingsPath)), CD(dialogs),
+      m_settingsDescription(QString::fromStdString(m_settingsPath)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(MainCaption);
     setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -74,40 +97,54 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     }
 
     StartUp();
+    QTimer::singleShot(0, this, &frmMain::AfterStartUp);
 }
 
 frmMain::~frmMain() = default;
 
 void frmMain::BuildMenus() {
-    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    // Mnemonics on every menu and item; the platform's standard shortcuts where it has one.
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    const QString openCaptions[] = {QStringLiteral("Open BSP"), QStringLiteral("Open VMF")};
+    const QString openCaptions[] = {QStringLiteral("Open &BSP"), QStringLiteral("Open &VMF")};
+    // Ctrl+O opens the editor maps mappers work on; compiled maps take Ctrl+Shift+O.
+    const QKeySequence openKeys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                                     QKeySequence(QKeySequence::Open)};
     for (int index = 0; index < 2; ++index) {
         QAction* action = mnuFile->addAction(openCaptions[index]);
+        action->setShortcut(openKeys[index]);
         action->setObjectName(QStringLiteral("mnuBSPorVMF"));
         action->setProperty("index", index);
         connect(action, &QAction::triggered, this, [this, index] { mnuBSPorVMF_Click(index); });
         mnuBSPorVMF[static_cast<std::size_t>(index)] = action;
     }
+    mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    connect(mnuRecent, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
+    FillRecentMenu();
     mnuFile->addSeparator()->setObjectName(QStringLiteral("sep1"));
-    mnuClose = mnuFile->addAction(QStringLiteral("Close Current"));
+    mnuClose = mnuFile->addAction(QStringLiteral("&Close Current"));
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    mnuClose->setShortcut(QKeySequence::Close);
     connect(mnuClose, &QAction::triggered, this, &frmMain::mnuClose_Click);
     mnuFile->addSeparator()->setObjectName(QStringLiteral("sep"));
-    mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    mnuExit->setShortcut(QKeySequence::Quit);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
 
-    mnuOutput = menuBar()->addMenu(QStringLiteral("Output"));
+    mnuOutput = menuBar()->addMenu(QStringLiteral("&Output"));
     mnuOutput->setObjectName(QStringLiteral("mnuOutput"));
     connect(mnuOutput, &QMenu::aboutToShow, this, &frmMain::mnuOutput_Click);
-    mnuCreate = mnuOutput->addAction(QStringLiteral("Create Loadout"));
+    mnuCreate = mnuOutput->addAction(QStringLiteral("&Create Loadout"));
     mnuCreate->setObjectName(QStringLiteral("mnuCreate"));
+    mnuCreate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuCreate->setEnabled(false); // no map is open yet
     connect(mnuCreate, &QAction::triggered, this, &frmMain::mnuCreate_Click);
 
-    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
 }
@@ -151,10 +188,22 @@ void frmMain::StartUp() {
         for (const std::string& problem : settings.problems) {
             lines << QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size()));
         }
-        const QString text = QStringLiteral("Tambrix started with some settings missing:\n\n") +
-                             lines.join(QLatin1Char('\n'));
-        // Shown once the window is up, over it.
-        QTimer::singleShot(0, this, [this, text] { m_dialogs.Message(this, text, MainCaption); });
+        m_startUpMessage = QStringLiteral("Tambrix started with some settings missing:\n\n") +
+                           lines.join(QLatin1Char('\n'));
+    }
+}
+
+void frmMain::AddStartUpProblem(const QString& text) {
+    m_startUpMessage += (m_startUpMessage.isEmpty() ? QString() : QStringLiteral("\n\n")) + text;
+}
+
+void frmMain::AfterStartUp() {
+    // Shown once the window is up, over it; a map named on the command line opens after it.
+    if (!m_startUpMessage.isEmpty()) {
+        m_dialogs.Message(this, m_startUpMessage, MainCaption);
+    }
+    if (!m_pendingOpen.isEmpty()) {
+        OpenPath(std::exchange(m_pendingOpen, QString()));
     }
 }
 
@@ -175,6 +224,7 @@ void frmMain::SetReading(bool reading) {
         action->setEnabled(!reading);
     }
     mnuClose->setEnabled(!reading);
+    mnuRecent->setEnabled(!reading && !RecentMaps().isEmpty());
     m_progress->setValue(0);
     m_progress->setVisible(reading);
 }
@@ -188,12 +238,35 @@ void frmMain::mnuBSPorVMF_Click(int index) {
     CD.Filter =
         bsp ? QStringLiteral("Quillmere Map|*.bsp") : QStringLiteral("Valve Map File|*.vmf");
     CD.FileName = QString();
+    CD.InitDir = MapFolder();
     CD.ShowOpen(this);
     if (CD.FileName.isEmpty()) {
         return;
     }
-    const QString path = CD.FileName;
+    OpenMap(CD.FileName, bsp ? readers::MapKind::Compiled : readers::MapKind::Editor);
+}
+
+void frmMain::OpenPath(const QString& path) {
+    if (m_reading) {
+        m_dialogs.Message(this,
+                          Quoted(path) + QStringLiteral(" was not opened: another map is being "
+                                                        "read. Open it once the reading is done."),
+                          MainCaption);
+        return;
+    }
+    const auto kind = KindOf(path);
+    if (!kind) {
+        m_dialogs.Message(this, NotAMap(path), MainCaption);
+        emit OpeningDone(false);
+        return;
+    }
+    OpenMap(QFileInfo(path).absoluteFilePath(), *kind);
+}
+
+void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
+    const bool bsp = kind == readers::MapKind::Compiled;
     mnuClose_Click();
+    RememberMapFolder(path);
 
     const std::string filePath = QFile::encodeName(path).toStdString();
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
@@ -226,10 +299,12 @@ void frmMain::mnuBSPorVMF_Click(int index) {
             QStringLiteral("The map could not be opened.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
             MainCaption);
+        emit OpeningDone(false);
         return;
     }
     if (m_state.WeaponSpawnCount == 0 && m_state.ItemSpawnCount == 0) {
         m_dialogs.Message(this, QStringLiteral("No qm_entites found. Closing file."), MainCaption);
+        emit OpeningDone(false);
         return;
     }
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
@@ -239,7 +314,105 @@ void frmMain::mnuBSPorVMF_Click(int index) {
             group->List->setEnabled(true);
         }
     }
-    m_statusText->setText(path);
+    SetStatusText(path);
+    AddRecentMap(path);
+    emit OpeningDone(true);
+}
+
+void frmMain::SetStatusText(const QString& text) {
+    m_statusText->setText(text);
+    // The Output menu decides this as it opens; its shortcut needs it decided now.
+    mnuCreate->setEnabled(!text.isEmpty());
+}
+
+void frmMain::FillRecentMenu() {
+    mnuRecent->clear();
+    const QStringList maps = RecentMaps();
+    for (qsizetype i = 0; i < maps.size(); ++i) {
+        const QString path = maps[i];
+        QString caption = QDir::toNativeSeparators(path);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
+        action->setObjectName(QStringLiteral("mnuRecentMap"));
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (!QFileInfo::exists(path)) {
+                RemoveRecentMap(path);
+                FillRecentMenu();
+                m_dialogs.Message(this,
+                                  Quoted(path) + QStringLiteral(" no longer exists. It was "
+                                                                "taken off the recent maps."),
+                                  MainCaption);
+                return;
+            }
+            OpenPath(path);
+        });
+    }
+    mnuRecent->setEnabled(!maps.isEmpty() && !m_reading);
+}
+
+bool frmMain::TakesDrops(const QMimeData* mime) const {
+    if (m_reading || QApplication::activeModalWidget() != nullptr || mime == nullptr) {
+        return false;
+    }
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDrops(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDrops(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    if (!TakesDrops(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            files << url.toLocalFile();
+        }
+    }
+    event->acceptProposedAction();
+    // Opened after the drop has ended, so that the program it came from is not kept waiting.
+    QTimer::singleShot(0, this, [this, files] { OpenDropped(files); });
+}
+
+void frmMain::OpenDropped(const QStringList& files) {
+    const auto first = std::find_if(files.begin(), files.end(),
+                                    [](const QString& file) { return KindOf(file).has_value(); });
+    if (first == files.end()) {
+        m_dialogs.Message(this, NotAMap(files.value(0)), MainCaption);
+        return;
+    }
+    const QString map = *first;
+    QStringList left = files;
+    left.removeOne(map);
+    OpenPath(map);
+    if (!left.isEmpty()) {
+        QStringList names;
+        for (const QString& file : left) {
+            names << QDir::toNativeSeparators(file);
+        }
+        m_dialogs.Message(this,
+                          QStringLiteral("One map opens at a time: %1 was opened and these were "
+                                         "left:\n\n%2")
+                              .arg(Quoted(map), names.join(QLatin1Char('\n'))),
+                          MainCaption);
+    }
 }
 
 void frmMain::mnuClose_Click() {
@@ -262,7 +435,7 @@ void frmMain::mnuClose_Click() {
     m_items->Pick->setEnabled(false);
     m_weapons->Pick->SetListIndex(-1);
     m_items->Pick->SetListIndex(-1);
-    m_statusText->clear();
+    SetStatusText(QString());
     core::ResetMapState(m_state);
 }
 
@@ -283,6 +456,12 @@ void frmMain::mnuOutput_Click() {
 }
 
 void frmMain::mnuCreate_Click() {
+    if (StatusText().isEmpty()) {
+        return; // no map open
+    }
+    // Saving starts in the folder of the loadout saved last, else in that of the map.
+    const QString loadoutFolder = LoadoutFolder();
+    CD.InitDir = loadoutFolder.isEmpty() ? QFileInfo(StatusText()).absolutePath() : loadoutFolder;
     frmOutput& output = Output();
     output.ShowLoadout(m_state.ColorizeFlag == 1);
     output.exec();
@@ -291,7 +470,7 @@ void frmMain::mnuCreate_Click() {
 }
 
 void frmMain::mnuAbout_Click() {
-    frmAbout about(this);
+    frmAbout about(this, m_settingsDescription);
     about.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 #include "core/SettingsStore.h"
+#include "readers/MapLoader.h"
 #include "ui/Dialogs.h"
 #include "ui/SpawnEditGroup.h"
 
@@ -12,7 +13,11 @@
 #include <string>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 
@@ -41,6 +46,16 @@ public:
     void SetYieldInterval(int milliseconds) { m_yieldIntervalMs = milliseconds; }
     /// True while a map is being read.
     bool IsReading() const { return m_reading; }
+    /// The settings file in use as the About window names it (by default its path).
+    void SetSettingsDescription(const QString& text) { m_settingsDescription = text; }
+
+    /// Adds a sentence to the message start-up shows once the window is up.
+    void AddStartUpProblem(const QString& text);
+    /// Opens the map at `path` as the open dialog would, the reader chosen by its extension in
+    /// any letter case; any other file, or a reading in progress, gives a message.
+    void OpenPath(const QString& path);
+    /// Opens `path` (OpenPath) once start-up is done and its message, if any, was dismissed.
+    void OpenAfterStartUp(const QString& path) { m_pendingOpen = path; }
 
     // Menu handlers.
     void mnuBSPorVMF_Click(int index); ///< 0: Open BSP, any other: Open VMF
@@ -53,10 +68,23 @@ public:
     SpawnEditGroup* Weapons() const { return m_weapons; }
     SpawnEditGroup* Items() const { return m_items; }
 
+signals:
+    /// An opening has ended: `opened` when the map is open with its spawn points.
+    void OpeningDone(bool opened);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void AfterStartUp();
+    bool TakesDrops(const QMimeData* mime) const;
+    void OpenDropped(const QStringList& files);
+    void OpenMap(const QString& path, readers::MapKind kind);
+    void SetStatusText(const QString& text);
+    void FillRecentMenu();
     void BuildMenus();
     void BuildStatusBar();
     void StartUp();
@@ -74,6 +102,7 @@ private:
     QLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};
+    QMenu* mnuRecent = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuOutput = nullptr;
@@ -81,6 +110,9 @@ private:
     QAction* mnuAbout = nullptr;
 
     std::unique_ptr<frmOutput> m_output;
+    QString m_startUpMessage;
+    QString m_pendingOpen;
+    QString m_settingsDescription;
     int m_yieldIntervalMs = 30;
     bool m_reading = false;
     bool m_exitRequested = false;

@@ -5,6 +5,7 @@
 #include "loadout/LoadoutWriter.h"
 #include "ui/QtCodePage.h"
 #include "ui/Twips.h"
+#include "ui/UserPrefs.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -38,22 +39,25 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
     setSizeGripEnabled(false);
 
     auto* menuBar = new QMenuBar(this);
-    QMenu* mnuFile = menuBar->addMenu(QStringLiteral("File"));
+    QMenu* mnuFile = menuBar->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    QAction* mnuSave = mnuFile->addAction(QStringLiteral("Save"));
+    QAction* mnuSave = mnuFile->addAction(QStringLiteral("&Save"));
     mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    mnuSave->setShortcut(QKeySequence::Save);
     connect(mnuSave, &QAction::triggered, this, &frmOutput::mnuSave_Click);
     mnuFile->addSeparator()->setObjectName(QStringLiteral("sep"));
-    QAction* mnuClose = mnuFile->addAction(QStringLiteral("Close"));
+    QAction* mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    mnuClose->setShortcut(QKeySequence::Close);
     connect(mnuClose, &QAction::triggered, this, &frmOutput::mnuClose_Click);
-    QMenu* mnuEdit = menuBar->addMenu(QStringLiteral("Edit"));
+    QMenu* mnuEdit = menuBar->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    QAction* mnuCopy = mnuEdit->addAction(QStringLiteral("Copy to Clipboard"));
+    QAction* mnuCopy = mnuEdit->addAction(QStringLiteral("&Copy to Clipboard"));
     mnuCopy->setObjectName(QStringLiteral("mnuCopy"));
+    mnuCopy->setShortcut(QKeySequence::Copy);
     connect(mnuCopy, &QAction::triggered, this, &frmOutput::mnuCopy_Click);
     mnuEdit->addSeparator()->setObjectName(QStringLiteral("sep2"));
-    mnuColorize = mnuEdit->addAction(QStringLiteral("Colorized"));
+    mnuColorize = mnuEdit->addAction(QStringLiteral("C&olorized"));
     mnuColorize->setObjectName(QStringLiteral("mnuColorize"));
     mnuColorize->setCheckable(true);
     mnuColorize->setChecked(m_state.ColorizeFlag != 0);
@@ -136,7 +140,10 @@ void frmOutput::mnuSave_Click() {
     const std::string bytes = m_box->Text() + "\r\n";
     const core::Status written =
         core::WriteFileAtomically(QFile::encodeName(m_cd.FileName).toStdString(), bytes);
-    if (!written) {
+    if (written) {
+        RememberLoadoutFolder(m_cd.FileName);
+        m_cd.InitDir = LoadoutFolder();
+    } else {
         m_dialogs.Message(this,
                           QStringLiteral("The loadout was not saved.\n\n") +
                               FromUtf8(written.error().message),

@@ -1,18 +1,143 @@
-// Starts the desktop program on the settings file beside it.
+// Starts the desktop program: reads the command line, finds the settings file, shows the main
+// window and opens the map named on the command line once start-up is done.
 
 #include "core/MapState.h"
-#include "core/SettingsStore.h"
+#include "core/SettingsLocation.h"
 #include "ui/Dialogs.h"
+#include "ui/SpawnEditGroup.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGroupBox>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+/// For --check: no dialog is shown; messages go to standard error and the file dialog cancels.
+class ConsoleDialogs final : public tambrix::ui::Dialogs {
+public:
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return {};
+    }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return {};
+    }
+    void Message(QWidget*, const QString& text, const QString& title) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+};
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption settings{QStringLiteral("settings"),
+                                QStringLiteral("Use FILE as the settings file."),
+                                QStringLiteral("FILE")};
+    QCommandLineOption check{QStringLiteral("check"),
+                             QStringLiteral("Open MAP, print what the window then shows and quit, "
+                                            "without showing any window or message (exit status "
+                                            "0 when the map opened); for checking an "
+                                            "installation.")};
+
+    CommandLine() {
+        parser.setApplicationDescription(
+            QStringLiteral("Gives the weapon and item spawn points of a Quillmere map their "
+                           "delays and entities, and writes the MapLoadouts text."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(settings);
+        parser.addOption(check);
+        parser.addPositionalArgument(QStringLiteral("MAP"),
+                                     QStringLiteral("a map to open: .bsp compiled or .vmf editor"),
+                                     QStringLiteral("[MAP]"));
+    }
+};
+
+std::optional<std::filesystem::path> GivenSettings(const CommandLine& line) {
+    if (!line.parser.isSet(line.settings)) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(QFile::encodeName(line.parser.value(line.settings)).toStdString());
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("tambrix"));
+    QCoreApplication::setApplicationName(QStringLiteral("tambrix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAMBRIX_VERSION));
+    const tambrix::core::SettingsPlaces places = tambrix::core::PlacesOfThisProgram();
+    {
+        // Help, version and wrong arguments need no display.
+        QCoreApplication console(argc, argv);
+        CommandLine line;
+        const bool parsed = line.parser.parse(QCoreApplication::arguments());
+        if (parsed && (line.parser.isSet(QStringLiteral("help")) ||
+                       line.parser.isSet(QStringLiteral("help-all")))) {
+            const std::string inUse = tambrix::core::DescribeSettings(
+                tambrix::core::ChooseSettingsFile(places, GivenSettings(line)));
+            std::printf("%s\nSettings file in use:\n  %s\n", qPrintable(line.parser.helpText()),
+                        inUse.c_str());
+            return 0;
+        }
+        if (parsed && line.parser.isSet(QStringLiteral("version"))) {
+            std::printf("tambrix %s\n", TAMBRIX_VERSION);
+            return 0;
+        }
+        QString error = parsed ? QString() : line.parser.errorText();
+        if (parsed && line.parser.positionalArguments().size() > 1) {
+            error = QStringLiteral("one map at a time, please");
+        } else if (parsed && line.parser.isSet(line.check) &&
+                   line.parser.positionalArguments().isEmpty()) {
+            error = QStringLiteral("--check needs a MAP");
+        }
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "tambrix: %s (see --help)\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tambrix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tambrix.Tambrix"));
+    CommandLine line;
+    line.parser.process(app);
+    const bool check = line.parser.isSet(line.check);
+
+    const tambrix::core::SettingsReady settings = tambrix::core::PrepareSettingsFile(
+        tambrix::core::ChooseSettingsFile(places, GivenSettings(line)));
     tambrix::core::MapState state;
-    tambrix::ui::QtDialogs dialogs;
-    tambrix::ui::frmMain window(state, dialogs, tambrix::core::SettingsPath());
-    window.show();
+    tambrix::ui::QtDialogs shownDialogs;
+    ConsoleDialogs consoleDialogs;
+    tambrix::ui::Dialogs& dialogs =
+        check ? static_cast<tambrix::ui::Dialogs&>(consoleDialogs) : shownDialogs;
+    tambrix::ui::frmMain window(state, dialogs, tambrix::core::PathText(settings.choice.file));
+    window.SetSettingsDescription(FromUtf8(tambrix::core::DescribeSettings(settings.choice)));
+    if (!settings.problem.empty()) {
+        window.AddStartUpProblem(FromUtf8(settings.problem));
+    }
+    if (!line.parser.positionalArguments().isEmpty()) {
+        window.OpenAfterStartUp(line.parser.positionalArguments().constFirst());
+    }
+    if (check) {
+        QObject::connect(&window, &tambrix::ui::frmMain::OpeningDone, &app, [&window](bool opened) {
+            std::printf("%s\n%s\n%s\n", qPrintable(window.Weapons()->ListFrame->title()),
+                        qPrintable(window.Items()->ListFrame->title()),
+                        qPrintable(window.StatusText()));
+            std::fflush(stdout);
+            QCoreApplication::exit(opened ? 0 : 1);
+        });
+    } else {
+        window.show();
+    }
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -13,14 +14,14 @@
 namespace tambrix::ui::test {
 
 QString FakeDialogs::GetOpenFileName(QWidget*, const QString& title, const QString& filter,
-                                     const QString& fileName) {
-    openRequests.append({title, filter, fileName});
+                                     const QString& fileName, const QString& folder) {
+    openRequests.append({title, filter, fileName, folder});
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
 }
 
 QString FakeDialogs::GetSaveFileName(QWidget*, const QString& title, const QString& filter,
-                                     const QString& fileName) {
-    saveRequests.append({title, filter, fileName});
+                                     const QString& fileName, const QString& folder) {
+    saveRequests.append({title, filter, fileName, folder});
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
@@ -124,7 +125,18 @@ std::vector<std::uint32_t> TextToDocumentColours(const std::string& text,
     return result;
 }
 
+QString Caption(const QAction* action) {
+    QString text = action->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
 MainFixture::MainFixture(const std::string& settings) {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, dir.filePath(QStringLiteral("user")));
+    }
     settingsPath = dir.filePath(QStringLiteral("appinfo.ini"));
     if (!settings.empty()) {
         WriteFile(dir, QStringLiteral("appinfo.ini"), settings);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTextDocument;
 
@@ -26,6 +27,7 @@ struct DialogRequest {
     QString title;
     QString filter;
     QString fileName;
+    QString folder; ///< the folder the dialog starts in; empty for the platform's choice
 };
 
 /// Answers the file dialog from a queue (an empty answer is a cancel) and records every message.
@@ -38,11 +40,14 @@ public:
     QList<std::pair<QString, QString>> messages; ///< text, title
 
     QString GetOpenFileName(QWidget*, const QString& title, const QString& filter,
-                            const QString& fileName) override;
+                            const QString& fileName, const QString& folder = QString()) override;
     QString GetSaveFileName(QWidget*, const QString& title, const QString& filter,
-                            const QString& fileName) override;
+                            const QString& fileName, const QString& folder = QString()) override;
     void Message(QWidget*, const QString& text, const QString& title) override;
 };
+
+/// A menu caption as the user reads it: the mnemonic marks taken out ("E&xit" reads "Exit").
+QString Caption(const QAction* action);
 
 /// The settings of the bundled example: weapons None, weapon_alpha, weapon_beta; items None,
 /// item_alpha; delays 1 to 60; colouring as given.
@@ -75,7 +80,8 @@ std::vector<std::uint32_t> DocumentColours(const QTextDocument& document);
 std::vector<std::uint32_t> TextToDocumentColours(const std::string& text,
                                                  const std::vector<std::uint32_t>& colours);
 
-/// A main window on its own settings folder and map state, as the program starts it.
+/// A main window on its own settings folder and map state, as the program starts it. What the
+/// program remembers per user (recent maps, dialog folders) is kept in that folder too.
 class MainFixture {
 public:
     explicit MainFixture(const std::string& settings = ExampleSettings(1));

@@ -90,12 +90,12 @@ void frmMainTest::startsInNoMapState() {
     QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(f.Find<QGroupBox>("Frame3")->title(), QStringLiteral("WeaponControl"));
     QCOMPARE(f.Find<QGroupBox>("Frame4")->title(), QStringLiteral("ItemControl"));
-    QCOMPARE(f.OpenAction(0)->text(), QStringLiteral("Open BSP"));
-    QCOMPARE(f.OpenAction(1)->text(), QStringLiteral("Open VMF"));
-    QCOMPARE(f.Action("mnuClose")->text(), QStringLiteral("Close Current"));
-    QCOMPARE(f.Action("mnuExit")->text(), QStringLiteral("Exit"));
-    QCOMPARE(f.Action("mnuCreate")->text(), QStringLiteral("Create Loadout"));
-    QCOMPARE(f.Action("mnuAbout")->text(), QStringLiteral("About"));
+    QCOMPARE(test::Caption(f.OpenAction(0)), QStringLiteral("Open BSP"));
+    QCOMPARE(test::Caption(f.OpenAction(1)), QStringLiteral("Open VMF"));
+    QCOMPARE(test::Caption(f.Action("mnuClose")), QStringLiteral("Close Current"));
+    QCOMPARE(test::Caption(f.Action("mnuExit")), QStringLiteral("Exit"));
+    QCOMPARE(test::Caption(f.Action("mnuCreate")), QStringLiteral("Create Loadout"));
+    QCOMPARE(test::Caption(f.Action("mnuAbout")), QStringLiteral("About"));
     QVERIFY(f.Find<QStatusBar>("SB") != nullptr);
     QVERIFY(!f.Find<QProgressBar>("readProgress")->isVisible());
     QVERIFY(!f.window->windowIcon().isNull());

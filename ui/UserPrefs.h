@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tambrix::ui {
+
+// What the program remembers for each user between runs: the recent maps and the folders the
+// file dialogs start in. Kept in the platform's settings place for the program (QSettings,
+// ~/.config/tambrix/tambrix.conf on Linux), never in appinfo.ini, which stays the file of the
+// pick lists and the delays.
+
+/// Length of File > Recent Maps.
+inline constexpr int RecentMapsLimit = 8;
+
+/// The maps opened last, newest first, at most RecentMapsLimit.
+QStringList RecentMaps();
+/// Puts `path` at the top of the recent maps, once, dropping the oldest beyond the limit.
+void AddRecentMap(const QString& path);
+/// Takes `path` off the recent maps.
+void RemoveRecentMap(const QString& path);
+
+/// The folder of the map opened last; empty when none was opened or that folder is gone.
+QString MapFolder();
+/// Remembers the folder of `mapPath` for the next open dialog.
+void RememberMapFolder(const QString& mapPath);
+
+/// The folder of the loadout saved last; empty when none was saved or that folder is gone.
+QString LoadoutFolder();
+/// Remembers the folder of `loadoutPath` for the next save dialog.
+void RememberLoadoutFolder(const QString& loadoutPath);
+
+} // namespace tambrix::ui
