@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
+#include <cstdlib>
+
 namespace tambrix::ui {
 
 namespace {
@@ -40,10 +42,33 @@ public:
 
 } // namespace
 
+int ColourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
 SpawnList::SpawnList(QWidget* parent) : QListWidget(parent) {
     QItemSelectionModel* standard = selectionModel();
     setSelectionModel(new KeepSelectionModel(model(), this));
     delete standard;
+    UsePalette();
+}
+
+void SpawnList::UsePalette() {
+    QPalette colours = palette();
+    const QColor active = colours.color(QPalette::Active, QPalette::Highlight);
+    if (ColourDistance(colours.color(QPalette::Inactive, QPalette::Highlight), active) >
+        DistinctColours) {
+        return;
+    }
+    // A style whose selection looks the same without focus: half way to the base colour.
+    const QColor base = colours.color(QPalette::Active, QPalette::Base);
+    const QColor paler((active.red() + base.red()) / 2, (active.green() + base.green()) / 2,
+                       (active.blue() + base.blue()) / 2);
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, paler);
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::Text));
+    setPalette(colours);
 }
 
 } // namespace tambrix::ui

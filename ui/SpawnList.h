@@ -1,17 +1,30 @@
 #pragma once
 
+#include <QColor>
 #include <QListWidget>
 
 namespace tambrix::ui {
 
+/// The sum of the differences of the red, green and blue parts of two colours (0 to 765).
+int ColourDistance(const QColor& a, const QColor& b);
+/// Colours further apart than this are told apart at a glance.
+inline constexpr int DistinctColours = 60;
+
 /// A list box of spawn points. Once it has a selected entry it always keeps one: the user moves
 /// the selection but never clears it (a Ctrl+click or Ctrl+Space on the selected entry, a click
 /// below the last entry, a drag over no entry). Emptying the list clears the selection.
+///
+/// The list with the keyboard focus shows its selection in the style's colours; a list without it
+/// in the style's colours of a selection without focus, made paler where the style's palette
+/// draws both alike.
 class SpawnList : public QListWidget {
     Q_OBJECT
 
 public:
     explicit SpawnList(QWidget* parent = nullptr);
+
+private:
+    void UsePalette();
 };
 
 } // namespace tambrix::ui

@@ -5,6 +5,7 @@
 
 #include "ui/DropDownList.h"
 #include "ui/ScrollBar.h"
+#include "ui/SpawnList.h"
 #include "ui/frmOutput.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ private slots:
     void keysMoveDelayBarIntoEntry();
     void wheelPicksOnlyWithFocus_data();
     void wheelPicksOnlyWithFocus();
+    void focusedListIsShownApart();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -373,6 +375,34 @@ void SpawnEditGroupTest::wheelPicksOnlyWithFocus() {
 
     QCOMPARE(pick->ListIndex(), choice);
     QCOMPARE(f.state.WeaponSpawns[0].Choice, choice);
+}
+
+void SpawnEditGroupTest::focusedListIsShownApart() {
+    MainFixture f;
+    f.OpenVmf(TwoOfEach);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    auto* items = f.Find<QListWidget>("lstItems");
+    ClickEntry(weapons, 0);
+    ClickEntry(items, 0);
+    // The colour at the right end of the selected entry, clear of its text.
+    const auto selectionColour = [](QListWidget* list) {
+        const QRect rect = list->visualItemRect(list->item(0));
+        const QImage image = list->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(rect.right() - 3, rect.center().y()) * ratio);
+    };
+
+    QCOMPARE(QApplication::focusWidget(), items);
+    const QColor focused = selectionColour(items);
+    const QColor unfocused = selectionColour(weapons);
+    QVERIFY2(ColourDistance(focused, unfocused) > DistinctColours,
+             qPrintable(focused.name() + QStringLiteral(" beside ") + unfocused.name()));
+
+    QTest::keyClick(items, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), weapons);
+    QCOMPARE(selectionColour(weapons), focused);
+    QCOMPARE(selectionColour(items), unfocused);
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
