@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace tambrix::ui {
 
 namespace {
@@ -19,6 +21,12 @@ QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget)
                  TwipsToPixels(width, widget), TwipsToPixels(height, widget));
 }
 
+// How much further below the frame's top edge than 240 twips the style lets its contents begin,
+// under the caption and the frame line.
+int CaptionShift(const QGroupBox* frame, const QWidget* window) {
+    return std::max(0, frame->contentsRect().top() - TwipsToPixels(240, window));
+}
+
 } // namespace
 
 SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
@@ -26,30 +34,39 @@ SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
                                QPoint controlFrameTwips)
     : QObject(window), m_state(state), m_kind(kind),
       m_listCaption(QString::fromLatin1(names.listCaption)) {
+    // The twips layout puts each frame's first control 240 twips below the frame's top edge,
+    // just under a caption of 195 twips. Where the style's caption and frame line need more room,
+    // the controls move down below them and the frame grows by as much, keeping every margin.
     ListFrame = new QGroupBox(m_listCaption, window);
     ListFrame->setObjectName(QString::fromLatin1(names.listFrame));
-    ListFrame->setGeometry(TwipsRect(listFrameTwips.x(), listFrameTwips.y(), 2535, 1815, window));
+    const int listShift = CaptionShift(ListFrame, window);
+    ListFrame->setGeometry(TwipsRect(listFrameTwips.x(), listFrameTwips.y(), 2535, 1815, window)
+                               .adjusted(0, 0, 0, listShift));
     List = new SpawnList(ListFrame);
     List->setObjectName(QString::fromLatin1(names.list));
     List->setSelectionMode(QAbstractItemView::SingleSelection);
-    List->setGeometry(TwipsRect(120, 240, 2295, 1425, window));
+    List->setGeometry(TwipsRect(120, 240, 2295, 1425, window).translated(0, listShift));
     List->setEnabled(false);
 
     ControlFrame = new QGroupBox(QString::fromLatin1(names.controlCaption), window);
     ControlFrame->setObjectName(QString::fromLatin1(names.controlFrame));
+    const int controlShift = CaptionShift(ControlFrame, window);
     ControlFrame->setGeometry(
-        TwipsRect(controlFrameTwips.x(), controlFrameTwips.y(), 2535, 1335, window));
+        TwipsRect(controlFrameTwips.x(), controlFrameTwips.y(), 2535, 1335, window)
+            .translated(0, listShift)
+            .adjusted(0, 0, 0, controlShift));
+    m_extraHeight = listShift + controlShift;
     Label = new QLabel(ControlFrame);
     Label->setObjectName(QString::fromLatin1(names.label));
-    Label->move(TwipsToPixels(120, window), TwipsToPixels(240, window));
+    Label->move(TwipsToPixels(120, window), TwipsToPixels(240, window) + controlShift);
     ResetLabel();
     Scroll = new ScrollBar(ControlFrame);
     Scroll->setObjectName(QString::fromLatin1(names.scroll));
-    Scroll->setGeometry(TwipsRect(120, 495, 2295, 255, window));
+    Scroll->setGeometry(TwipsRect(120, 495, 2295, 255, window).translated(0, controlShift));
     Scroll->setEnabled(false);
     Pick = new DropDownList(ControlFrame);
     Pick->setObjectName(QString::fromLatin1(names.pick));
-    Pick->setGeometry(TwipsRect(120, 855, 2295, 315, window));
+    Pick->setGeometry(TwipsRect(120, 855, 2295, 315, window).translated(0, controlShift));
     Pick->setEnabled(false);
 
     connect(List, &QListWidget::itemSelectionChanged, this, [this] {

@@ -50,6 +50,10 @@ public:
     ScrollBar* Scroll;
     DropDownList* Pick;
 
+    /// How many pixels taller than the twips layout the two frames are together, to make room
+    /// for the style's captions.
+    int ExtraHeight() const { return m_extraHeight; }
+
     /// The selected list position, -1 when no entry is selected.
     int ListIndex() const;
     /// The spawn count and table of this kind in the map state.
@@ -75,6 +79,7 @@ private:
     core::MapState& m_state;
     loadout::SpawnKind m_kind;
     QString m_listCaption;
+    int m_extraHeight = 0;
 };
 
 } // namespace tambrix::ui

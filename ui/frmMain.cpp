@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tambrix::ui {
 
 namespace {
@@ -82,6 +84,8 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
                                  {"Frame2", "ItemSpawns", "lstItems", "Frame4", "ItemControl",
                                   "Label2", "scrItem", "cmbItem"},
                                  client, QPoint(2880, 120), QPoint(2880, 2040));
+    client->setFixedHeight(client->height() +
+                           std::max(m_weapons->ExtraHeight(), m_items->ExtraHeight()));
     setTabOrder(m_weapons->List, m_items->List);
     setTabOrder(m_items->List, m_weapons->Scroll);
     setTabOrder(m_weapons->Scroll, m_weapons->Pick);
@@ -89,6 +93,9 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     setTabOrder(m_items->Pick, m_items->Scroll);
 
     BuildMenus();
+    // Controls on whole pixels also at 1.5 times the size, where a line drawn on a half pixel
+    // vanishes: the client starts at an even height below the menu bar.
+    menuBar()->setFixedHeight(menuBar()->sizeHint().height() + menuBar()->sizeHint().height() % 2);
     BuildStatusBar();
     adjustSize();
     setFixedSize(size());

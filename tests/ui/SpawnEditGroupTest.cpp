@@ -6,11 +6,14 @@
 #include "ui/DropDownList.h"
 #include "ui/ScrollBar.h"
 #include "ui/SpawnList.h"
+#include "ui/Twips.h"
 #include "ui/frmOutput.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
 #include <QTimer>
@@ -70,6 +73,7 @@ private slots:
     void wheelPicksOnlyWithFocus_data();
     void wheelPicksOnlyWithFocus();
     void focusedListIsShownApart();
+    void framesHoldControlsBelowCaptions();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -403,6 +407,90 @@ void SpawnEditGroupTest::focusedListIsShownApart() {
     QCOMPARE(QApplication::focusWidget(), weapons);
     QCOMPARE(selectionColour(weapons), focused);
     QCOMPARE(selectionColour(items), unfocused);
+}
+
+// Also run at 1.5 times the size (QT_SCALE_FACTOR=1.5), as on a screen of 144 dots per inch.
+void SpawnEditGroupTest::framesHoldControlsBelowCaptions() {
+    MainFixture f;
+    f.OpenVmf(TwoOfEach);
+    const auto px = [&f](int twips) { return TwipsToPixels(twips, f.window.get()); };
+    struct Control {
+        const char* frame;
+        const char* name;
+        int topTwips; // in the twips layout, from the frame's top edge
+        int bottomMarginTwips;
+    };
+    const Control controls[] = {
+        {"Frame1", "lstWeapons", 240, 150}, {"Frame2", "lstItems", 240, 150},
+        {"Frame3", "Label1", 240, -1},      {"Frame3", "scrWeapon", 495, -1},
+        {"Frame3", "cmbWeapons", 855, 165}, {"Frame4", "Label2", 240, -1},
+        {"Frame4", "scrItem", 495, -1},     {"Frame4", "cmbItem", 855, 165}};
+
+    for (const Control& control : controls) {
+        const auto* frame = f.Find<QGroupBox>(control.frame);
+        const auto* widget = f.Find<QWidget>(control.name);
+        QCOMPARE(widget->parentWidget(), frame);
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect caption = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxLabel, frame);
+        const QRect geometry = widget->geometry();
+        const QString where = QStringLiteral("%1 at %2,%3 %4x%5 below a caption ending at %6")
+                                  .arg(control.name)
+                                  .arg(geometry.x())
+                                  .arg(geometry.y())
+                                  .arg(geometry.width())
+                                  .arg(geometry.height())
+                                  .arg(caption.bottom());
+        // Inside the frame, below its caption and its frame line, where the style puts contents.
+        QVERIFY2(geometry.top() > caption.bottom(), qPrintable(where));
+        QVERIFY2(frame->contentsRect().contains(geometry), qPrintable(where));
+        // The margins and spacing of the twips layout, counted from where the contents begin.
+        QCOMPARE(geometry.left(), px(120));
+        QCOMPARE(geometry.top() - frame->contentsRect().top(),
+                 std::max(0, px(control.topTwips) - px(240)));
+        if (control.bottomMarginTwips >= 0) {
+            QCOMPARE(frame->width() - geometry.right() - 1, px(120));
+            QCOMPARE(frame->height() - geometry.bottom() - 1, px(control.bottomMarginTwips));
+        }
+    }
+    // Frames keep their gaps, and the window holds them all above the status bar.
+    auto* frame1 = f.Find<QGroupBox>("Frame1");
+    const auto* frame3 = f.Find<QGroupBox>("Frame3");
+    QCOMPARE(frame3->y() - frame1->geometry().bottom() - 1, px(2040) - px(120) - px(1815));
+    QCOMPARE(f.Find<QGroupBox>("Frame2")->geometry().top(), frame1->geometry().top());
+    QCOMPARE(f.Find<QGroupBox>("Frame4")->geometry(), frame3->geometry().translated(px(2760), 0));
+    const QWidget* client = f.window->centralWidget();
+    QCOMPARE(client->height() - frame3->geometry().bottom() - 1, px(3465) - px(2040) - px(1335));
+
+    // Each list's border is drawn all round where the window shows it, enabled or not.
+    for (const bool open : {true, false}) {
+        if (!open) {
+            f.Action("mnuClose")->trigger();
+        }
+        for (const char* name : {"lstWeapons", "lstItems"}) {
+            auto* list = f.Find<QListWidget>(name);
+            const QImage image = f.window->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QRect rect = QRect(list->mapTo(f.window.get(), QPoint(0, 0)), list->size());
+            const auto at = [&](int x, int y) {
+                return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+            };
+            const QColor border = at(rect.center().x(), rect.top());
+            const QColor inside = at(rect.center().x(), rect.top() + 3);
+            for (const QColor& edge :
+                 {at(rect.center().x(), rect.bottom()), at(rect.left(), rect.center().y()),
+                  at(rect.right(), rect.center().y())}) {
+                QCOMPARE(edge.name(), border.name());
+            }
+            QVERIFY2(
+                ColourDistance(border, inside) > 20,
+                qPrintable(
+                    QStringLiteral("%1: border %2 on %3").arg(name, border.name(), inside.name())));
+        }
+    }
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
