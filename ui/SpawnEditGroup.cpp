@@ -107,6 +107,10 @@ void SpawnEditGroup::FillList() {
         names << Cp1252ToQString(table[i].UniqueName);
     }
     List->addItems(names);
+    // The list is narrower than many names: each entry shows its whole name as a tooltip.
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        List->item(static_cast<int>(i))->setToolTip(names[i]);
+    }
 }
 
 void SpawnEditGroup::ResetLabel() {

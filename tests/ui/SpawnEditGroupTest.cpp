@@ -17,6 +17,7 @@
 #include <QStyleOptionSlider>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace tambrix;
@@ -74,6 +75,7 @@ private slots:
     void wheelPicksOnlyWithFocus();
     void focusedListIsShownApart();
     void framesHoldControlsBelowCaptions();
+    void entriesShowWholeNameAsTooltip();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -491,6 +493,24 @@ void SpawnEditGroupTest::framesHoldControlsBelowCaptions() {
                     QStringLiteral("%1: border %2 on %3").arg(name, border.name(), inside.name())));
         }
     }
+}
+
+void SpawnEditGroupTest::entriesShowWholeNameAsTooltip() {
+    const std::string longName = "weapon_spawn_on_the_long_bridge_by_the_east_tower";
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w0"}, {"qm_weaponspawner", longName}});
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    auto* list = f.Find<QListWidget>("lstWeapons");
+    QVERIFY(list->fontMetrics().horizontalAdvance(QString::fromStdString(longName)) >
+            list->viewport()->width()); // cut in the list
+
+    for (int row : {1, 0}) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), list->item(row)->text());
+    }
+    QCOMPARE(list->item(1)->toolTip(), QString::fromStdString(longName));
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
