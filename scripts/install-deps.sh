@@ -10,6 +10,7 @@ packages=(
     liblzma-dev libcli11-dev nlohmann-json3-dev
     clang clang-format libclang-rt-14-dev
     xvfb xauth imagemagick time
+    lintian desktop-file-utils appstream file
     g++-mingw-w64-x86-64-posix wine wine64
 )
 

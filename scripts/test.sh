@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the developer build, the same tests under
-# the address and undefined-behaviour sanitizers, and a short run of every fuzz target.
+# Installs what is missing, builds, and runs every test: the developer build, the package (.deb and
+# .tar.gz) with its checks, the same tests under the address and undefined-behaviour sanitizers,
+# and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,10 @@ echo "== developer build"
 cmake --preset default
 cmake --build --preset default
 run_ctest default
+
+echo "== package: .deb and .tar.gz, lintian, desktop entry, metainfo, programs unpacked"
+bash scripts/package.sh
+bash scripts/check-package.sh
 
 echo "== sanitizer build"
 cmake --preset asan

@@ -56,7 +56,7 @@ QList<QImage> ProgramIconImages() {
     for (const int size : {16, 24, 32, 48}) {
         images << DrawIconImage(size).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     }
-    for (const int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+    for (const int size : ProgramIconSizes) {
         images << DrawIconImage(size);
     }
     return images;

@@ -6,6 +6,9 @@
 
 namespace tambrix::ui {
 
+/// The sizes of the program's icon in 32-bit colour, in pixels square.
+inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 72, 96, 128};
+
 /// The program's icon drawn at `size` pixels square, in 32-bit colour with alpha.
 QImage DrawIconImage(int size);
 
