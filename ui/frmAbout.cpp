@@ -3,6 +3,7 @@
 #include "ui/ProgramArt.h"
 #include "ui/Twips.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -10,7 +11,8 @@
 
 namespace tambrix::ui {
 
-frmAbout::frmAbout(QWidget* owner, const QString& settingsInUse) : QDialog(owner) {
+frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& settingsDescription)
+    : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Tambrix "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -40,12 +42,16 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsInUse) : QDialog(owner
     settings->setGeometry(TwipsToPixels(120, this), TwipsToPixels(1200, this),
                           TwipsToPixels(3480, this), TwipsToPixels(375, this));
     settings->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont small = settings->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    settings->setFont(small);
     settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString whole = QStringLiteral("Settings: ") + settingsInUse;
-    settings->setText(
-        settings->fontMetrics().elidedText(whole, Qt::ElideMiddle, settings->width()));
-    settings->setToolTip(whole);
-    settings->setVisible(!settingsInUse.isEmpty());
+    settings->setText(settings->fontMetrics().elidedText(QStringLiteral("Settings: ") +
+                                                             QDir::toNativeSeparators(settingsFile),
+                                                         Qt::ElideMiddle, settings->width()));
+    settings->setToolTip(QStringLiteral("Settings: ") +
+                         (settingsDescription.isEmpty() ? settingsFile : settingsDescription));
+    settings->setVisible(!settingsFile.isEmpty());
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
@@ -57,8 +63,9 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsInUse) : QDialog(owner
 }
 
 QString frmAbout::CreditText() {
+    // Two lines, so that the settings file fits under them.
     return QStringLiteral("Tambrix is made by the Tambrix project. Visit the Tambrix project's "
-                          "home page for news and updates.");
+                          "home page.");
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

@@ -12,8 +12,10 @@ class frmAbout : public QDialog {
     Q_OBJECT
 
 public:
-    /// `settingsInUse` names the settings file of the run, shown under the credit line.
-    explicit frmAbout(QWidget* owner, const QString& settingsInUse = QString());
+    /// `settingsFile` is the settings file of the run, shown under the credit line;
+    /// `settingsDescription` says how it was chosen, shown as its tool tip.
+    explicit frmAbout(QWidget* owner, const QString& settingsFile = QString(),
+                      const QString& settingsDescription = QString());
 
     /// The credit line shown under the banner.
     static QString CreditText();

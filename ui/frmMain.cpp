@@ -127,7 +127,8 @@ void frmMain::BuildMenus() {
     }
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
-    connect(mnuRecent, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
+    // Filled afresh as the File menu opens: another window of the program may have opened maps.
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
     FillRecentMenu();
     mnuFile->addSeparator()->setObjectName(QStringLiteral("sep1"));
     mnuClose = mnuFile->addAction(QStringLiteral("&Close Current"));
@@ -323,6 +324,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     }
     SetStatusText(path);
     AddRecentMap(path);
+    FillRecentMenu();
     emit OpeningDone(true);
 }
 
@@ -477,7 +479,7 @@ void frmMain::mnuCreate_Click() {
 }
 
 void frmMain::mnuAbout_Click() {
-    frmAbout about(this, m_settingsDescription);
+    frmAbout about(this, QString::fromStdString(m_settingsPath), m_settingsDescription);
     about.exec();
 }
 

@@ -57,9 +57,8 @@ std::pair<bool, bool> Drop(frmMain& window, const QStringList& files) {
 }
 
 QMenu* RecentMenu(const MainFixture& f) {
-    auto* menu = f.Find<QMenu>("mnuRecent");
-    emit menu->aboutToShow(); // filled as it opens
-    return menu;
+    emit f.Find<QMenu>("mnuFile")->aboutToShow(); // filled as the File menu opens
+    return f.Find<QMenu>("mnuRecent");
 }
 
 QStringList RecentCaptions(const MainFixture& f) {
@@ -211,8 +210,12 @@ void frmMainDesktopTest::refusesDropsWhileReadingOrUnderModalWindow() {
 
 void frmMainDesktopTest::recentMapsKeepEightNewestFirst() {
     MainFixture f;
+    QVERIFY(!f.Find<QMenu>("mnuRecent")->isEnabled()); // nothing opened yet
     QStringList opened;
     for (int i = 0; i < 10; ++i) {
+        if (i == 1) {
+            QVERIFY(f.Find<QMenu>("mnuRecent")->isEnabled()); // reachable from the first map on
+        }
         opened.prepend(f.OpenVmf(OneWeapon, QStringLiteral("map%1.vmf").arg(i)));
     }
     QCOMPARE(RecentMaps(), opened.mid(0, RecentMapsLimit));
