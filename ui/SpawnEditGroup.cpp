@@ -9,8 +9,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 namespace tambrix::ui {
 
@@ -44,7 +46,7 @@ SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
                                .adjusted(0, 0, 0, listShift));
     List = new SpawnList(ListFrame);
     List->setObjectName(QString::fromLatin1(names.list));
-    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setGeometry(TwipsRect(120, 240, 2295, 1425, window).translated(0, listShift));
     List->setEnabled(false);
 
@@ -74,14 +76,27 @@ SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
             List_Click();
         }
     });
+    connect(List, &SpawnList::MenuRequested, this, &SpawnEditGroup::ShowListMenu);
     connect(Scroll, &ScrollBar::Change, this, &SpawnEditGroup::Scroll_Change);
     connect(Scroll, &ScrollBar::Scroll, this, &SpawnEditGroup::Scroll_Change);
     connect(Pick, &DropDownList::Click, this, &SpawnEditGroup::Pick_Click);
 }
 
 int SpawnEditGroup::ListIndex() const {
-    const QList<QListWidgetItem*> selected = List->selectedItems();
-    return selected.isEmpty() ? -1 : List->row(selected.first());
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> SpawnEditGroup::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : List->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 std::int32_t SpawnEditGroup::Count() const {
@@ -118,11 +133,17 @@ void SpawnEditGroup::ResetLabel() {
     Label->adjustSize();
 }
 
-bool SpawnEditGroup::IndexTest() const {
-    const int index = ListIndex();
-    return index >= 0 && static_cast<std::size_t>(index) < (m_kind == loadout::WeaponKind
-                                                                ? m_state.WeaponSpawns.size()
-                                                                : m_state.ItemSpawns.size());
+std::vector<std::size_t> SpawnEditGroup::SelectedEntries() const {
+    // The index test for each selected position: an entry of the table.
+    const std::size_t size =
+        m_kind == loadout::WeaponKind ? m_state.WeaponSpawns.size() : m_state.ItemSpawns.size();
+    std::vector<std::size_t> entries;
+    for (const int row : SelectedRows()) {
+        if (row >= 0 && static_cast<std::size_t>(row) < size) {
+            entries.push_back(static_cast<std::size_t>(row));
+        }
+    }
+    return entries;
 }
 
 void SpawnEditGroup::ShowDelay() {
@@ -133,33 +154,94 @@ void SpawnEditGroup::ShowDelay() {
 void SpawnEditGroup::List_Click() {
     Pick->setEnabled(true);
     Scroll->setEnabled(true);
-    if (IndexTest()) {
-        // Read the entry afresh for each step: the nested writes store into the same entry.
-        const core::SpawnSlot& slot = Table()[static_cast<std::size_t>(ListIndex())];
-        const int choice = slot.Choice;
-        if (choice >= 0) {
-            Pick->SetListIndex(choice);
+    // Showing the entries writes nothing: the Click of the pick list and the Change of the bar
+    // that the settings below raise must not give the first entry's values to the others.
+    const bool wasShowing = std::exchange(m_showing, true);
+    const std::vector<std::size_t> entries = SelectedEntries();
+    const std::vector<core::SpawnSlot>& table = Table();
+    bool sameDelay = true;
+    bool sameChoice = true;
+    for (const std::size_t entry : entries) {
+        sameDelay = sameDelay && table[entry].Delay == table[entries.front()].Delay;
+        sameChoice = sameChoice && table[entry].Choice == table[entries.front()].Choice;
+    }
+    if (!entries.empty()) {
+        const core::SpawnSlot& first = table[entries.front()];
+        if (!sameChoice) {
+            Pick->SetListIndex(-1);
+        } else if (first.Choice >= 0) {
+            Pick->SetListIndex(first.Choice); // keeps its selection for a choice past its end
         }
+        // The bar stands at the first entry's delay, also when the delays differ.
+        Scroll->SetValue(first.Delay);
     }
-    if (IndexTest()) {
-        Scroll->SetValue(Table()[static_cast<std::size_t>(ListIndex())].Delay);
+    m_showing = wasShowing;
+    if (sameDelay) {
+        ShowDelay();
+    } else {
+        Label->setText(QStringLiteral("Entity Delay - mixed"));
+        Label->adjustSize();
     }
-    ShowDelay();
 }
 
 void SpawnEditGroup::Scroll_Change() {
+    if (m_showing) {
+        return;
+    }
     const std::int16_t value = Scroll->Value();
-    if (IndexTest()) {
-        Table()[static_cast<std::size_t>(ListIndex())].Delay = value;
+    std::vector<core::SpawnSlot>& table = Table();
+    for (const std::size_t entry : SelectedEntries()) {
+        table[entry].Delay = value;
     }
     ShowDelay();
 }
 
 void SpawnEditGroup::Pick_Click() {
     const int choice = Pick->ListIndex();
-    if (IndexTest() && choice >= 0) {
-        Table()[static_cast<std::size_t>(ListIndex())].Choice = static_cast<std::int16_t>(choice);
+    if (m_showing || choice < 0) {
+        return;
     }
+    std::vector<core::SpawnSlot>& table = Table();
+    for (const std::size_t entry : SelectedEntries()) {
+        table[entry].Choice = static_cast<std::int16_t>(choice);
+    }
+}
+
+void SpawnEditGroup::SelectSameName(int row) {
+    const std::vector<core::SpawnSlot>& table = Table();
+    const int count = std::min(List->count(), static_cast<int>(table.size()));
+    if (row < 0 || row >= count) {
+        return;
+    }
+    const std::string& name = table[static_cast<std::size_t>(row)].UniqueName;
+    QItemSelection same;
+    for (int first = 0; first < count; ++first) {
+        if (table[static_cast<std::size_t>(first)].UniqueName != name) {
+            continue;
+        }
+        int last = first;
+        while (last + 1 < count && table[static_cast<std::size_t>(last + 1)].UniqueName == name) {
+            ++last;
+        }
+        same.select(List->model()->index(first, 0), List->model()->index(last, 0));
+        first = last;
+    }
+    List->selectionModel()->setCurrentIndex(List->model()->index(row, 0),
+                                            QItemSelectionModel::NoUpdate);
+    List->selectionModel()->select(same, QItemSelectionModel::ClearAndSelect);
+}
+
+void SpawnEditGroup::ShowListMenu(int row, QPoint globalPosition) {
+    QMenu menu(List);
+    QAction* selectAll = menu.addAction(QStringLiteral("Select All"));
+    selectAll->setObjectName(QStringLiteral("mnuSelectAll"));
+    selectAll->setEnabled(List->count() > 0);
+    connect(selectAll, &QAction::triggered, List, &QListWidget::selectAll);
+    QAction* sameName = menu.addAction(QStringLiteral("Select Same Name"));
+    sameName->setObjectName(QStringLiteral("mnuSelectSameName"));
+    sameName->setEnabled(row >= 0);
+    connect(sameName, &QAction::triggered, this, [this, row] { SelectSameName(row); });
+    menu.exec(globalPosition);
 }
 
 } // namespace tambrix::ui

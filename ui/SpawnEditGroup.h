@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/SpawnList.h"
 
 #include <QObject>
 
@@ -31,9 +32,9 @@ struct SpawnEditNames {
 };
 
 /// One kind of spawn point in the main window: the list of its spawn points in a frame, and the
-/// editing group below it (delay label, delay scroll bar, pick list). Selecting a list entry
-/// shows that spawn point; moving the scroll bar or picking an entry writes into the table entry
-/// at the list's selected position at once.
+/// editing group below it (delay label, delay scroll bar, pick list). Selecting list entries
+/// shows those spawn points; moving the scroll bar or picking an entry writes into every table
+/// entry at a selected list position at once.
 class SpawnEditGroup : public QObject {
     Q_OBJECT
 
@@ -44,7 +45,7 @@ public:
                    QWidget* window, QPoint listFrameTwips, QPoint controlFrameTwips);
 
     QGroupBox* ListFrame;
-    QListWidget* List;
+    SpawnList* List;
     QGroupBox* ControlFrame;
     QLabel* Label;
     ScrollBar* Scroll;
@@ -54,8 +55,10 @@ public:
     /// for the style's captions.
     int ExtraHeight() const { return m_extraHeight; }
 
-    /// The selected list position, -1 when no entry is selected.
+    /// The first selected list position, -1 when no entry is selected.
     int ListIndex() const;
+    /// Every selected list position, in ascending order.
+    std::vector<int> SelectedRows() const;
     /// The spawn count and table of this kind in the map state.
     std::int32_t Count() const;
     std::vector<core::SpawnSlot>& Table();
@@ -68,18 +71,26 @@ public:
     void ResetLabel();
 
     // The handlers of the controls; also run when the program sets a value or selection.
-    void List_Click();    ///< shows the selected entry and enables the group
-    void Scroll_Change(); ///< writes the delay (Change and Scroll alike)
-    void Pick_Click();    ///< writes the choice
+    /// Shows the selected entries and enables the group: their shared delay and choice, or
+    /// "mixed" and no choice where they differ. Writes nothing into the table.
+    void List_Click();
+    void Scroll_Change(); ///< writes the delay into every selected entry (Change and Scroll)
+    void Pick_Click();    ///< writes the choice into every selected entry
+
+    /// Selects every entry whose uniquename equals that of the entry at `row`.
+    void SelectSameName(int row);
 
 private:
-    bool IndexTest() const;
+    /// The table positions of the selected entries that the table holds, ascending.
+    std::vector<std::size_t> SelectedEntries() const;
     void ShowDelay();
+    void ShowListMenu(int row, QPoint globalPosition);
 
     core::MapState& m_state;
     loadout::SpawnKind m_kind;
     QString m_listCaption;
     int m_extraHeight = 0;
+    bool m_showing = false; ///< inside List_Click
 };
 
 } // namespace tambrix::ui

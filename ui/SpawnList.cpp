@@ -1,5 +1,6 @@
 #include "ui/SpawnList.h"
 
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -52,6 +53,17 @@ SpawnList::SpawnList(QWidget* parent) : QListWidget(parent) {
     setSelectionModel(new KeepSelectionModel(model(), this));
     delete standard;
     UsePalette();
+}
+
+void SpawnList::contextMenuEvent(QContextMenuEvent* event) {
+    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = byKeyboard ? currentIndex() : indexAt(event->pos());
+    QPoint position = event->globalPos();
+    if (byKeyboard && index.isValid()) {
+        position = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    emit MenuRequested(index.isValid() ? index.row() : -1, position);
+    event->accept();
 }
 
 void SpawnList::UsePalette() {

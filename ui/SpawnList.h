@@ -23,6 +23,14 @@ class SpawnList : public QListWidget {
 public:
     explicit SpawnList(QWidget* parent = nullptr);
 
+signals:
+    /// The context menu is asked for over the entry at `row` (-1 over no entry); by the
+    /// keyboard, over the current entry.
+    void MenuRequested(int row, QPoint globalPosition);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void UsePalette();
 };

@@ -52,6 +52,35 @@ QString CreatedLoadout(MainFixture& f) {
     return text;
 }
 
+const std::vector<Spawner> FourWeapons = {{"qm_weaponspawner", "w0"},
+                                          {"qm_weaponspawner", "w1"},
+                                          {"qm_weaponspawner", "w2"},
+                                          {"qm_weaponspawner", "w3"},
+                                          {"qm_itemspawner", "i0"}};
+
+// Runs steps such as "click 1, shift 3, ctrl 0, ctrl-a" on a list, as the user does.
+void Select(QListWidget* list, const QString& steps) {
+    for (const QString& step : steps.split(QStringLiteral(", "))) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words[0] == QStringLiteral("ctrl-a")) {
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            continue;
+        }
+        const Qt::KeyboardModifiers modifiers =
+            words[0] == QStringLiteral("ctrl")    ? Qt::ControlModifier
+            : words[0] == QStringLiteral("shift") ? Qt::ShiftModifier
+                                                  : Qt::NoModifier;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(words[1].toInt())).center());
+    }
+}
+
+// The loadout block of one spawn point: its name line up to the end of its "entities" block.
+QString LoadoutBlock(const QString& loadout, const QString& name) {
+    return loadout.mid(loadout.indexOf(QStringLiteral(" ") + name + QStringLiteral("\n")))
+        .section(QLatin1Char('}'), 0, 0);
+}
+
 } // namespace
 
 class SpawnEditGroupTest : public QObject {
@@ -76,6 +105,9 @@ private slots:
     void focusedListIsShownApart();
     void framesHoldControlsBelowCaptions();
     void entriesShowWholeNameAsTooltip();
+    void manySelectedShowSharedOrMixed_data();
+    void manySelectedShowSharedOrMixed();
+    void groupChangeLandsInSelectedOnly();
 };
 
 void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged_data() {
@@ -511,6 +543,115 @@ void SpawnEditGroupTest::entriesShowWholeNameAsTooltip() {
         QTRY_COMPARE(QToolTip::text(), list->item(row)->text());
     }
     QCOMPARE(list->item(1)->toolTip(), QString::fromStdString(longName));
+}
+
+void SpawnEditGroupTest::manySelectedShowSharedOrMixed_data() {
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("pick");
+
+    // Each selection first shows another entry, so that the bar and the pick list move when the
+    // selection grows: what they raise then must write nothing.
+    QTest::newRow("shared-delay-and-choice")
+        << QList<int>{7, 7, 7, 9} << QList<int>{2, 2, 2, 0} << "click 3, click 2, shift 0"
+        << "Entity Delay - 7" << 7 << 2;
+    QTest::newRow("mixed-delays-first-on-bar")
+        << QList<int>{7, 8, 7, 7} << QList<int>{1, 1, 1, 1} << "click 1, shift 0"
+        << "Entity Delay - mixed" << 7 << 1;
+    QTest::newRow("mixed-choices-no-pick")
+        << QList<int>{5, 5, 5, 5} << QList<int>{1, 2, 1, 1} << "click 1, ctrl-a"
+        << "Entity Delay - 5" << 5 << -1;
+    QTest::newRow("both-mixed") << QList<int>{3, 10, 4, 10} << QList<int>{0, 2, 1, 2}
+                                << "click 1, ctrl 2"
+                                << "Entity Delay - mixed" << 10 << -1;
+    QTest::newRow("ctrl-picked-pair-shared")
+        << QList<int>{3, 10, 4, 10} << QList<int>{0, 2, 1, 2} << "click 0, ctrl 1, ctrl 3, ctrl 0"
+        << "Entity Delay - 10" << 10 << 2;
+    QTest::newRow("back-to-one") << QList<int>{3, 10, 4, 10} << QList<int>{0, 2, 1, 2}
+                                 << "click 1, shift 3, click 2"
+                                 << "Entity Delay - 4" << 4 << 1;
+}
+
+void SpawnEditGroupTest::manySelectedShowSharedOrMixed() {
+    QFETCH(QList<int>, delays);
+    QFETCH(QList<int>, choices);
+    QFETCH(QString, steps);
+    QFETCH(QString, label);
+    QFETCH(int, bar);
+    QFETCH(int, pick);
+
+    MainFixture f;
+    f.OpenVmf(FourWeapons);
+    for (qsizetype i = 0; i < delays.size(); ++i) {
+        f.state.WeaponSpawns[static_cast<std::size_t>(i)].Delay =
+            static_cast<std::int16_t>(delays[i]);
+        f.state.WeaponSpawns[static_cast<std::size_t>(i)].Choice =
+            static_cast<std::int16_t>(choices[i]);
+    }
+    const core::MapState before = f.state;
+
+    Select(f.Find<QListWidget>("lstWeapons"), steps);
+
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), label);
+    QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), bar);
+    QCOMPARE(f.Find<DropDownList>("cmbWeapons")->ListIndex(), pick);
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns); // showing writes nothing
+    QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
+}
+
+void SpawnEditGroupTest::groupChangeLandsInSelectedOnly() {
+    MainFixture f;
+    f.OpenVmf(FourWeapons);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    const std::int16_t delays[] = {3, 10, 4, 20};
+    for (std::size_t i = 0; i < 4; ++i) {
+        f.state.WeaponSpawns[i].Delay = delays[i];
+        f.state.WeaponSpawns[i].Choice = static_cast<std::int16_t>(i % 3);
+    }
+    const core::MapState before = f.state;
+    Select(f.Find<QListWidget>("lstWeapons"), "click 1, ctrl 3");
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - mixed"));
+
+    // A key on the bar moves it from the first selected entry's delay, for both entries.
+    auto* bar = f.Find<ScrollBar>("scrWeapon");
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 11"));
+    QCOMPARE(f.state.WeaponSpawns[1].Delay, 11);
+    QCOMPARE(f.state.WeaponSpawns[3].Delay, 11);
+    QCOMPARE(f.state.WeaponSpawns[1].Choice, before.WeaponSpawns[1].Choice); // choices differ
+    QCOMPARE(f.state.WeaponSpawns[3].Choice, before.WeaponSpawns[3].Choice);
+
+    // A pick from the list without selection gives both the same choice.
+    auto* pick = f.Find<DropDownList>("cmbWeapons");
+    QCOMPARE(pick->ListIndex(), -1);
+    pick->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pick, Qt::Key_End);
+    QCOMPARE(pick->ListIndex(), 2);
+    QCOMPARE(f.state.WeaponSpawns[1].Choice, 2);
+    QCOMPARE(f.state.WeaponSpawns[3].Choice, 2);
+
+    QCOMPARE(f.state.WeaponSpawns[0], before.WeaponSpawns[0]);
+    QCOMPARE(f.state.WeaponSpawns[2], before.WeaponSpawns[2]);
+    QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
+
+    const QString loadout = CreatedLoadout(f);
+    for (const char* name : {"w1", "w3"}) {
+        QVERIFY2(LoadoutBlock(loadout, name).contains(QStringLiteral("\"11.0\"")), name);
+        QVERIFY2(LoadoutBlock(loadout, name).contains(QStringLiteral("\"weapon_beta\"")), name);
+    }
+    QVERIFY(LoadoutBlock(loadout, "w0").contains(QStringLiteral("\"3.0\"")));
+    QVERIFY(LoadoutBlock(loadout, "w2").contains(QStringLiteral("\"4.0\"")));
+    QVERIFY(LoadoutBlock(loadout, "w2").contains(QStringLiteral("\"weapon_beta\"")));
+    QVERIFY(!LoadoutBlock(loadout, "w0").contains(QStringLiteral("weapon_")));
+
+    // Back to the first entry alone: it shows its own values again.
+    Select(f.Find<QListWidget>("lstWeapons"), "click 0");
+    QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 3"));
+    QCOMPARE(pick->ListIndex(), 0);
 }
 
 QTEST_MAIN(SpawnEditGroupTest)
