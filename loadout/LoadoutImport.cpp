@@ -315,6 +315,36 @@ std::string FindingHeading(FindingKind kind) {
     return "Other:";
 }
 
+std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines) {
+    const auto& findings = report.Findings;
+    const auto startsGroup = [&findings](std::size_t i) {
+        return i == 0 || findings[i].Kind != findings[i - 1].Kind;
+    };
+    std::size_t all = 0; // lines of the whole list, headings included
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        all += startsGroup(i) ? 2u : 1u;
+    }
+    // Everything when it fits, otherwise as much as leaves one line for the count.
+    const std::size_t room = all <= maxLines ? all : (maxLines > 0 ? maxLines - 1 : 0);
+    std::vector<std::string> lines;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const bool heading = startsGroup(i);
+        if (lines.size() + (heading ? 2u : 1u) > room) {
+            break;
+        }
+        if (heading) {
+            lines.push_back(FindingHeading(findings[i].Kind));
+        }
+        lines.push_back("  " + FindingLine(findings[i]));
+        ++shown;
+    }
+    if (shown < findings.size()) {
+        lines.push_back("... and " + std::to_string(findings.size() - shown) + " more");
+    }
+    return lines;
+}
+
 std::vector<std::string> CheckSpawnNames(const core::MapState& state) {
     std::vector<std::string> lines;
     const auto check = [&lines](const std::vector<core::SpawnSlot>& table, std::int32_t count,

@@ -54,6 +54,11 @@ std::string FindingLine(const ImportFinding& finding);
 /// The heading under which a window groups findings of a kind, ending in ":".
 std::string FindingHeading(FindingKind kind);
 
+/// The findings for a message: each group of a kind under its heading, the findings indented by
+/// two spaces, at most `maxLines` lines in all (headings included). When findings are left out,
+/// the last line says how many: "... and N more".
+std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines);
+
 /// The check of a map's own names: one line for each kind whose spawn points include some with an
 /// empty uniquename, and one for each uniquename shared by several spawn points of one kind, in
 /// map order. Such spawn points give loadout blocks the game cannot tell apart. Empty when all

@@ -36,6 +36,33 @@ void QtDialogs::Message(QWidget* parent, const QString& text, const QString& tit
     box.exec();
 }
 
+namespace {
+
+const QString NoteName = QStringLiteral("frmNote");
+
+} // namespace
+
+void Dialogs::Note(QWidget* parent, const QString& text, const QString& title) {
+    CloseNote(parent);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(NoteName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void Dialogs::CloseNote(QWidget* parent) {
+    if (parent == nullptr) {
+        return;
+    }
+    for (QMessageBox* note :
+         parent->findChildren<QMessageBox*>(NoteName, Qt::FindDirectChildrenOnly)) {
+        note->setObjectName(QString()); // gone for the next look, deleted once the loop turns
+        note->close();
+    }
+}
+
 QString QtFilterOf(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;

@@ -22,6 +22,11 @@ public:
     /// Shows `text` under `title` with the information icon and one OK button; returns once the
     /// user has dismissed it.
     virtual void Message(QWidget* parent, const QString& text, const QString& title) = 0;
+    /// Shows `text` under `title` with the warning icon in a window of its own that does not
+    /// block `parent` and stays until the user closes it; replaces a note shown before.
+    virtual void Note(QWidget* parent, const QString& text, const QString& title);
+    /// Closes the note shown over `parent`, if there is one.
+    virtual void CloseNote(QWidget* parent);
 };
 
 /// The real dialogs: QFileDialog and QMessageBox.

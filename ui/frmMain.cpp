@@ -125,6 +125,12 @@ void frmMain::BuildMenus() {
         connect(action, &QAction::triggered, this, [this, index] { mnuBSPorVMF_Click(index); });
         mnuBSPorVMF[static_cast<std::size_t>(index)] = action;
     }
+    mnuImport = mnuFile->addAction(QStringLiteral("&Import Loadout..."));
+    mnuImport->setObjectName(QStringLiteral("mnuImport"));
+    mnuImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    mnuImport->setEnabled(false);
+    connect(mnuImport, &QAction::triggered, this, &frmMain::mnuImport_Click);
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::UpdateImportEnabled);
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
     // Filled afresh as the File menu opens: another window of the program may have opened maps.
@@ -233,6 +239,7 @@ void frmMain::SetReading(bool reading) {
     }
     mnuClose->setEnabled(!reading);
     mnuRecent->setEnabled(!reading && !RecentMaps().isEmpty());
+    UpdateImportEnabled();
     m_progress->setValue(0);
     m_progress->setVisible(reading);
 }
@@ -325,6 +332,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     SetStatusText(path);
     AddRecentMap(path);
     FillRecentMenu();
+    ShowMapCheck();
     emit OpeningDone(true);
 }
 
@@ -332,6 +340,7 @@ void frmMain::SetStatusText(const QString& text) {
     m_statusText->setText(text);
     // The Output menu decides this as it opens; its shortcut needs it decided now.
     mnuCreate->setEnabled(!text.isEmpty());
+    UpdateImportEnabled();
 }
 
 void frmMain::FillRecentMenu() {
@@ -446,6 +455,7 @@ void frmMain::mnuClose_Click() {
     m_items->Pick->SetListIndex(-1);
     SetStatusText(QString());
     core::ResetMapState(m_state);
+    m_dialogs.CloseNote(this);
 }
 
 void frmMain::mnuExit_Click() {

@@ -59,6 +59,7 @@ public:
 
     // Menu handlers.
     void mnuBSPorVMF_Click(int index); ///< 0: Open BSP, any other: Open VMF
+    void mnuImport_Click();            ///< Import Loadout...: applies a saved loadout
     void mnuClose_Click();             ///< Close Current
     void mnuExit_Click();
     void mnuOutput_Click(); ///< the Output menu opens
@@ -89,6 +90,10 @@ private:
     void BuildStatusBar();
     void StartUp();
     void SetReading(bool reading);
+    /// Import Loadout is offered only while a map is open and no reading runs.
+    void UpdateImportEnabled();
+    /// Tells, without stopping the user, of spawn points a loadout cannot tell apart.
+    void ShowMapCheck();
     frmOutput& Output();
 
     core::MapState& m_state;
@@ -103,6 +108,7 @@ private:
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};
     QMenu* mnuRecent = nullptr;
+    QAction* mnuImport = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuOutput = nullptr;

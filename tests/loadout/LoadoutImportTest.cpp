@@ -429,6 +429,31 @@ TEST(LoadoutReader, KeepsTheLineOfEveryValue) {
     EXPECT_EQ(crate.EntityLine, 43);
 }
 
+TEST(ImportReport, GroupsFindingsUnderHeadingsWithinTheLinesGiven) {
+    ImportReport report;
+    for (std::int32_t line = 1; line <= 3; ++line) {
+        report.Findings.push_back({FindingKind::NotInMap, line, "n" + std::to_string(line)});
+    }
+    report.Findings.push_back({FindingKind::NewInMap, 0, "new"});
+    report.Findings.push_back({FindingKind::Ignored, 9, "i"});
+    // Eight lines in all: everything fits in eight.
+    EXPECT_THAT(GroupedFindingLines(report, 8),
+                ElementsAre("Not in the map:", "  line 1: n1", "  line 2: n2", "  line 3: n3",
+                            "New since this loadout (kept as they were):", "  new",
+                            "Ignored:", "  line 9: i"));
+    // Fewer: as much as fits before the count of the rest, a heading never alone.
+    EXPECT_THAT(GroupedFindingLines(report, 7),
+                ElementsAre("Not in the map:", "  line 1: n1", "  line 2: n2", "  line 3: n3",
+                            "New since this loadout (kept as they were):", "  new",
+                            "... and 1 more"));
+    EXPECT_THAT(GroupedFindingLines(report, 6),
+                ElementsAre("Not in the map:", "  line 1: n1", "  line 2: n2", "  line 3: n3",
+                            "... and 2 more"));
+    EXPECT_THAT(GroupedFindingLines(report, 3),
+                ElementsAre("Not in the map:", "  line 1: n1", "... and 4 more"));
+    EXPECT_THAT(GroupedFindingLines(ImportReport{}, 20), ElementsAre());
+}
+
 TEST(MapCheck, ReportsEmptyAndSharedNamesOncePerKind) {
     const core::MapState map =
         test::StateWith({{1, 0, "yard"}, {1, 0, ""}, {1, 0, "hall"}, {1, 0, "yard"}, {1, 0, ""}},

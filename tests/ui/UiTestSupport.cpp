@@ -29,6 +29,14 @@ void FakeDialogs::Message(QWidget*, const QString& text, const QString& title) {
     messages.append({text, title});
 }
 
+void FakeDialogs::Note(QWidget*, const QString& text, const QString& title) {
+    notes.append({text, title});
+}
+
+void FakeDialogs::CloseNote(QWidget*) {
+    ++notesClosed;
+}
+
 std::string ExampleSettings(int colorize) {
     return "[weapons]\r\ncount=3\r\n0=None\r\n1=weapon_alpha\r\n2=weapon_beta\r\n"
            "[items]\r\ncount=2\r\n0=None\r\n1=item_alpha\r\n"

@@ -38,12 +38,16 @@ public:
     QList<DialogRequest> openRequests;
     QList<DialogRequest> saveRequests;
     QList<std::pair<QString, QString>> messages; ///< text, title
+    QList<std::pair<QString, QString>> notes;    ///< text, title of the notes that do not block
+    int notesClosed = 0;
 
     QString GetOpenFileName(QWidget*, const QString& title, const QString& filter,
                             const QString& fileName, const QString& folder = QString()) override;
     QString GetSaveFileName(QWidget*, const QString& title, const QString& filter,
                             const QString& fileName, const QString& folder = QString()) override;
     void Message(QWidget*, const QString& text, const QString& title) override;
+    void Note(QWidget*, const QString& text, const QString& title) override;
+    void CloseNote(QWidget*) override;
 };
 
 /// A menu caption as the user reads it: the mnemonic marks taken out ("E&xit" reads "Exit").

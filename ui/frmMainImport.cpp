@@ -1,0 +1,116 @@
+// The main window's import of a saved loadout, and its check of the names of a map just opened.
+
+#include "loadout/LoadoutImport.h"
+#include "loadout/LoadoutReader.h"
+#include "ui/QtCodePage.h"
+#include "ui/ScrollBar.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tambrix::ui {
+
+namespace {
+
+const QString MainCaption = QStringLiteral("Tambrix Beta");
+
+/// Lines of a message: at most this many, the last saying how many more there are.
+constexpr std::size_t MessageLines = 20;
+
+/// How long the status bar says that an import applied everything.
+constexpr int ImportedShownMs = 5000;
+
+QString Lines(const std::vector<std::string>& lines) {
+    QStringList shown;
+    for (const std::string& line : lines) {
+        shown << Cp1252ToQString(line);
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void frmMain::UpdateImportEnabled() {
+    if (mnuImport == nullptr) {
+        return; // the menus are still being made
+    }
+    mnuImport->setEnabled(!m_reading && !StatusText().isEmpty());
+}
+
+void frmMain::mnuImport_Click() {
+    if (m_reading || StatusText().isEmpty()) {
+        return; // a loadout goes onto a map that is open and read
+    }
+    CD.DialogTitle = QStringLiteral("Import Loadout");
+    CD.Filter = QStringLiteral("Text File|*.txt|All Files|*.*");
+    CD.FileName = QString();
+    CD.ShowOpen(this);
+    if (CD.FileName.isEmpty()) {
+        return;
+    }
+    const QString path = CD.FileName;
+    const auto file = loadout::ReadLoadoutFile(QFile::encodeName(path).toStdString());
+    if (!file) {
+        const std::string& reason = file.error().message;
+        m_dialogs.Message(
+            this,
+            QStringLiteral("The loadout could not be imported; nothing was applied.\n\n") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
+            MainCaption);
+        return;
+    }
+    const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    const loadout::ImportReport report =
+        loadout::ApplyLoadout(m_state, file.value(), m_lists, least, greatest);
+
+    // The selected entries show their new values.
+    for (SpawnEditGroup* group : {m_weapons, m_items}) {
+        if (group->ListIndex() >= 0) {
+            group->List_Click();
+        }
+    }
+
+    const QString name = QFileInfo(path).fileName();
+    const QString set = QStringLiteral("%1 of %2 spawn points set from %3")
+                            .arg(report.SpawnPointsSet)
+                            .arg(m_state.WeaponSpawnCount + m_state.ItemSpawnCount)
+                            .arg(name);
+    if (report.Findings.empty()) {
+        statusBar()->showMessage(QStringLiteral("Loadout imported: ") + set, ImportedShownMs);
+        return;
+    }
+    m_dialogs.Message(this,
+                      QStringLiteral("Loadout imported: ") + set +
+                          QStringLiteral(". Not applied as the file reads:\n\n") +
+                          Lines(loadout::GroupedFindingLines(report, MessageLines)),
+                      MainCaption);
+}
+
+void frmMain::ShowMapCheck() {
+    std::vector<std::string> lines = loadout::CheckSpawnNames(m_state);
+    if (lines.empty()) {
+        return;
+    }
+    if (lines.size() > MessageLines) {
+        const std::size_t rest = lines.size() - (MessageLines - 1);
+        lines.resize(MessageLines - 1);
+        lines.push_back("... and " + std::to_string(rest) + " more");
+    }
+    m_dialogs.Note(this,
+                   QStringLiteral("Some spawn points of this map cannot be told apart in a "
+                                  "loadout, which names each by its uniquename:\n\n") +
+                       Lines(lines) +
+                       QStringLiteral("\n\nGive each spawn point a name of its own in the map "
+                                      "editor before setting it up here."),
+                   MainCaption);
+}
+
+} // namespace tambrix::ui
