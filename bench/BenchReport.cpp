@@ -251,6 +251,10 @@ int main(int argc, char** argv) {
                  "BM_CreateLoadoutPlain_5000", 3.0, "≤ 3 × plain");
     report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
                  1000.0, "< 1 s");
+    report.Under("a delay set on 5,000 selected spawn points", "BM_SetDelayOnSelected_5000", 50.0,
+                 "< 50 ms");
+    report.Under("a change of the selection among 5,000 entries", "BM_ChangeSelection_5000", 50.0,
+                 "< 50 ms");
 
     if (argc > 2) {
         std::ifstream memory(argv[2]);

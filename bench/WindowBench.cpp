@@ -1,18 +1,21 @@
 // The desktop program's figures: choosing the 200 MB editor map until both lists are filled
-// (beside OpenVmf alone, in the same run), and Create Loadout coloured beside Create Loadout plain
-// for the map's 5,000 spawn points. The main window runs offscreen, driven through its handlers.
+// (beside OpenVmf alone, in the same run), Create Loadout coloured beside Create Loadout plain
+// for the map's 5,000 spawn points, and editing 5,000 selected spawn points of one list at once.
+// The main window runs offscreen, driven through its handlers.
 
 #include "bench/BenchRegistry.h"
 #include "bench/MapGenerator.h"
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
+#include "ui/ScrollBar.h"
 #include "ui/SpawnEditGroup.h"
 #include "ui/frmMain.h"
 #include "ui/frmOutput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tambrix::bench {
@@ -148,6 +152,98 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool colo
     run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
 }
 
+/// An editor map of `count` weapon spawn points and nothing else, written once into the map folder.
+std::string SpawnPointMap(const BenchOptions& options, int count) {
+    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
+                                       ("window_" + std::to_string(count) + "_weapons.vmf");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
+        for (int i = 0; i < count; ++i) {
+            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
+                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"weapon_spawn_"
+                << i << "\"\r\n}\r\n";
+        }
+    }
+    return path.string();
+}
+
+/// Opens the map of 5,000 weapon spawn points with differing delays, in a shown window.
+struct ManySpawnWindow {
+    explicit ManySpawnWindow(const BenchOptions& options)
+        : window(state, dialogs, options.settingsPath) {
+        dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 5000));
+        core::ResetMapState(state);
+        window.show();
+        window.mnuBSPorVMF_Click(1);
+        for (std::size_t i = 0; i < state.WeaponSpawns.size(); ++i) {
+            state.WeaponSpawns[i].Delay = static_cast<std::int16_t>(1 + i % 7);
+        }
+        QCoreApplication::processEvents();
+    }
+    int Entries() const { return window.Weapons()->List->count(); }
+
+    core::MapState state;
+    BenchDialogs dialogs;
+    ui::frmMain window;
+};
+
+// One move of the delay bar with every one of the 5,000 entries selected, and the repaint.
+void SetDelayOnSelected(benchmark::State& run, const BenchOptions& options) {
+    ManySpawnWindow many(options);
+    ui::SpawnEditGroup& group = *many.window.Weapons();
+    group.List->selectAll();
+    QCoreApplication::processEvents();
+    if (many.Entries() != 5000 || group.SelectedRows().size() != 5000) {
+        run.SkipWithError("the 5,000 entries are not all selected");
+        return;
+    }
+    std::int16_t value = 20;
+    for (auto _ : run) {
+        value = value == 20 ? 21 : 20;
+        group.Scroll->SetValue(value);
+        QCoreApplication::processEvents();
+    }
+    if (many.state.WeaponSpawns.back().Delay != value) {
+        run.SkipWithError("the delay did not reach the last entry");
+    }
+    run.counters["selected"] = static_cast<double>(group.SelectedRows().size());
+}
+
+// A change of the selection among 5,000 entries (mixed delays), shown in the group and repainted,
+// in turn: every entry (Ctrl+A), every entry but one (Ctrl+click on a selected one), one entry.
+void ChangeSelection(benchmark::State& run, const BenchOptions& options) {
+    ManySpawnWindow many(options);
+    ui::SpawnEditGroup& group = *many.window.Weapons();
+    if (many.Entries() != 5000) {
+        run.SkipWithError("the map did not give 5,000 entries");
+        return;
+    }
+    const QModelIndex middle = group.List->model()->index(2500, 0);
+    int step = 0;
+    std::size_t selected = 0;
+    for (auto _ : run) {
+        switch (step) {
+        case 0:
+            group.List->selectAll();
+            break;
+        case 1:
+            group.List->selectionModel()->select(middle, QItemSelectionModel::Toggle);
+            break;
+        default:
+            group.List->setCurrentRow(2500);
+            break;
+        }
+        step = (step + 1) % 3;
+        QCoreApplication::processEvents();
+        selected += group.SelectedRows().size();
+    }
+    if (selected == 0 || group.Label->text().isEmpty()) {
+        run.SkipWithError("the group did not show the selection");
+    }
+}
+
 } // namespace
 
 void RegisterWindowBenchmarks(const BenchOptions& options) {
@@ -177,6 +273,22 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark(
+        "BM_SetDelayOnSelected_5000",
+        [options](benchmark::State& run) { SetDelayOnSelected(run, options); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.2)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(
+        "BM_ChangeSelection_5000",
+        [options](benchmark::State& run) { ChangeSelection(run, options); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.2)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 } // namespace tambrix::bench
