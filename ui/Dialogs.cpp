@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 
 namespace tambrix::ui {
@@ -50,6 +51,20 @@ void Dialogs::Note(QWidget* parent, const QString& text, const QString& title) {
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    // Beside the window rather than over it, so that the lists stay in view.
+    if (parent != nullptr && parent->isVisible()) {
+        // The frame as the window manager reports it may leave out its bottom edge: a margin.
+        const QRect window = parent->window()->frameGeometry().adjusted(0, 0, 0, 16);
+        const QRect screen = parent->screen()->availableGeometry();
+        const QSize size = box->frameGeometry().size();
+        QPoint at(window.right() + 8, window.top());
+        if (at.x() + size.width() > screen.right()) {
+            at = QPoint(window.left(), window.bottom() + 8);
+        }
+        if (screen.contains(QRect(at, size))) {
+            box->move(at);
+        }
+    }
 }
 
 void Dialogs::CloseNote(QWidget* parent) {

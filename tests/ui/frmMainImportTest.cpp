@@ -304,6 +304,8 @@ void frmMainImportTest::notesEmptyAndSharedNamesWithoutBlocking() {
 
 void frmMainImportTest::noteWindowDoesNotBlock() {
     QWidget window;
+    window.resize(200, 150);
+    window.move(10, 10);
     window.show();
     QtDialogs dialogs;
     dialogs.Note(&window, QStringLiteral("first"), QStringLiteral("Tambrix Beta"));
@@ -315,6 +317,7 @@ void frmMainImportTest::noteWindowDoesNotBlock() {
     QCOMPARE(notes[0]->text(), QStringLiteral("second"));
     QCOMPARE(notes[0]->icon(), QMessageBox::Warning);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!notes[0]->frameGeometry().intersects(window.frameGeometry())); // beside it
     dialogs.CloseNote(&window);
     QVERIFY(!notes[0]->isVisible());
     QVERIFY(window.findChildren<QMessageBox*>(QStringLiteral("frmNote")).isEmpty());
