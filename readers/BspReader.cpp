@@ -108,6 +108,11 @@ std::string_view TrustedEntityLump(std::string_view file) {
     return file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
+core::EntityBlock Piece(std::size_t from, std::size_t to) {
+    return core::EntityBlock{static_cast<std::uint32_t>(from),
+                             static_cast<std::uint32_t>(to - from)};
+}
+
 core::Status Extract(core::MapState& state, const std::string& fileName) {
     const std::string_view text = state.MapText;
     const std::size_t first = FindFirstKey(text);
@@ -132,14 +137,13 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
     std::string().swap(stretch);
 
     const std::string_view cut = state.MapText;
-    std::vector<std::string> blocks;
-    blocks.reserve(static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '}')) + 1);
+    core::EntityBlockList blocks;
     std::size_t from = 0;
     for (std::size_t at = cut.find('}'); at != none; at = cut.find('}', from)) {
-        blocks.emplace_back(cut.substr(from, at - from));
+        blocks.push_back(Piece(from, at));
         from = at + 1;
     }
-    blocks.emplace_back(cut.substr(from));
+    blocks.push_back(Piece(from, cut.size()));
     state.EntityBlocks = std::move(blocks);
     return core::Ok{};
 }
@@ -177,7 +181,11 @@ core::Status OpenBsp(core::MapState& state, const std::string& path,
     if (!extracted) {
         return fail(extracted.error());
     }
-    CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
+    const core::Status collected =
+        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, "\"" + path + "\"");
+    if (!collected) {
+        return fail(collected.error());
+    }
     return core::Ok{};
 }
 

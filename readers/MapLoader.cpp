@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,12 +26,69 @@ fs::path PathOf(const std::string& path) {
     return fs::path(std::u8string(path.begin(), path.end()));
 }
 
-void MakeEntry(std::vector<core::SpawnSlot>& table, std::int32_t& count, std::int16_t delay,
-               std::string_view block) {
-    const auto index = static_cast<std::size_t>(count);
-    table.resize(index + 1);
-    table[index] = core::SpawnSlot{delay, 0, UniqueNameOf(block)};
-    ++count;
+enum class Kind : std::uint8_t { None, Weapon, Item };
+
+Kind KindOf(std::string_view block) {
+    if (block.find(WeaponLiteral) != std::string_view::npos) {
+        return Kind::Weapon;
+    }
+    if (block.find(ItemLiteral) != std::string_view::npos) {
+        return Kind::Item;
+    }
+    return Kind::None;
+}
+
+/// The uniquename of a spawner block, as a view into the block.
+std::string_view NameIn(std::string_view block) {
+    const std::size_t key = block.find(UniqueNameKey);
+    // Without the key the search starts where it would behind a key at the block's start.
+    const std::size_t from =
+        key == std::string_view::npos ? UniqueNameKey.size() - 1 : key + UniqueNameKey.size();
+    const std::size_t open = block.find('"', from);
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t close = block.find('"', open + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return block.substr(open + 1, close - open - 1);
+}
+
+/// What one entry with a name of `length` bytes takes: the slot, and the name's own memory once
+/// it is too long to live inside the string (with what the allocator adds to it).
+std::uint64_t EntryBytes(std::size_t length) {
+    constexpr std::size_t inPlace = 15;
+    const std::uint64_t heap = length > inPlace ? (length + 1 + 8 + 15) / 16 * 16 : 0;
+    return sizeof(core::SpawnSlot) + heap;
+}
+
+/// Goes through the runs of equal blocks, looking at the text of each run once, and calls
+/// `take(kind, name, count)` for every run of spawner blocks.
+template <class Take> void ForEachSpawnerRun(const core::MapState& state, Take take) {
+    std::uint32_t start = 0;
+    for (const core::EntityBlockList::Run& run : state.EntityBlocks.Runs()) {
+        const std::string_view text = core::BlockText(state, run.Block);
+        const Kind kind = KindOf(text);
+        if (kind != Kind::None) {
+            take(kind, NameIn(text), std::size_t{run.End - start});
+        }
+        start = run.End;
+    }
+}
+
+std::string MiB(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
+
+/// Makes the table ready for `added` more entries behind its first `count`.
+void Prepare(std::vector<core::SpawnSlot>& table, std::int32_t count, std::size_t added) {
+    if (added > 0) {
+        table.resize(static_cast<std::size_t>(count));
+        table.reserve(table.size() + added);
+    }
 }
 
 } // namespace
@@ -47,6 +105,10 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path) {
         return MapKind::Editor;
     }
     return std::nullopt;
+}
+
+std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
+    return textBytes + textBytes / 2 + (std::uint64_t{256} << 10);
 }
 
 core::Status LoadMapText(core::MapState& state, const std::string& path,
@@ -119,32 +181,41 @@ core::Status LoadMapText(core::MapState& state, const std::string& path,
     return core::Ok{};
 }
 
-void CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
-                     std::int16_t itemDefaultDelay) {
-    for (const std::string& block : state.EntityBlocks) {
-        const std::string_view text = block;
-        if (text.find(WeaponLiteral) != std::string_view::npos) {
-            MakeEntry(state.WeaponSpawns, state.WeaponSpawnCount, weaponDefaultDelay, text);
-        } else if (text.find(ItemLiteral) != std::string_view::npos) {
-            MakeEntry(state.ItemSpawns, state.ItemSpawnCount, itemDefaultDelay, text);
-        }
+core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
+                             std::int16_t itemDefaultDelay, std::string_view mapName) {
+    // Counted first, so that a damaged map is refused before its tables are made, and each table
+    // is made once at its final size.
+    std::size_t weapons = 0;
+    std::size_t items = 0;
+    std::uint64_t bytes = 0;
+    ForEachSpawnerRun(state, [&](Kind kind, std::string_view name, std::size_t count) {
+        (kind == Kind::Weapon ? weapons : items) += count;
+        bytes += count * EntryBytes(name.size());
+    });
+    const std::uint64_t budget = SpawnTableBudget(state.MapText.size());
+    if (bytes > budget) {
+        return core::Error{"The entity text of " + std::string(mapName) + " is damaged: its " +
+                           std::to_string(weapons) + " weapon and " + std::to_string(items) +
+                           " item spawn points would take " + MiB(bytes) +
+                           " of memory, far more than the " + MiB(state.MapText.size()) +
+                           " of the map itself."};
     }
+    Prepare(state.WeaponSpawns, state.WeaponSpawnCount, weapons);
+    Prepare(state.ItemSpawns, state.ItemSpawnCount, items);
+    ForEachSpawnerRun(state, [&](Kind kind, std::string_view name, std::size_t count) {
+        const bool weapon = kind == Kind::Weapon;
+        auto& table = weapon ? state.WeaponSpawns : state.ItemSpawns;
+        const core::SpawnSlot slot{weapon ? weaponDefaultDelay : itemDefaultDelay, 0,
+                                   std::string(name)};
+        table.insert(table.end(), count, slot);
+        (weapon ? state.WeaponSpawnCount : state.ItemSpawnCount) +=
+            static_cast<std::int32_t>(count);
+    });
+    return core::Ok{};
 }
 
 std::string UniqueNameOf(std::string_view block) {
-    // Without the key the search starts where it would behind a key at the block's start.
-    const std::size_t key = block.find(UniqueNameKey);
-    const std::size_t from =
-        key == std::string_view::npos ? UniqueNameKey.size() - 1 : key + UniqueNameKey.size();
-    const std::size_t open = block.find('"', from);
-    if (open == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t close = block.find('"', open + 1);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    return std::string(block.substr(open + 1, close - open - 1));
+    return std::string(NameIn(block));
 }
 
 } // namespace tambrix::readers

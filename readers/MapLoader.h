@@ -41,11 +41,22 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 core::Status LoadMapText(core::MapState& state, const std::string& path,
                          const ReadProgress& progress = {});
 
+/// Most memory the spawn tables of a map with a text of `textBytes` may take: one and a half times
+/// the text, and at least 256 KiB. In a real map every spawn point has an entity of its own, some
+/// hundred bytes or more, for the few dozen bytes of its entry, so its tables stay far below this;
+/// only the same text counted over and over (as a damaged editor map gives with many "entity"
+/// before the same two braces) or text made of spawner literals alone comes near it.
+std::uint64_t SpawnTableBudget(std::uint64_t textBytes);
+
 /// Sorts state.EntityBlocks into the spawn tables: a block containing "qm_weaponspawner" is a
 /// weapon spawn point, else one containing "qm_itemspawner" an item spawn point. Each new entry
-/// takes the block's uniquename, the default delay of its kind and choice 0. Never fails.
-void CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
-                     std::int16_t itemDefaultDelay);
+/// takes the block's uniquename, the default delay of its kind and choice 0. Blocks that follow
+/// each other with the same stretch are looked at once and give equal entries. Fails, changing
+/// nothing, when the tables would take more than SpawnTableBudget of MapText: the message says
+/// that the entity text of `mapName` is damaged. The spawn points are counted first, so that such
+/// a map is refused before any entry is made and each table is made once at its final size.
+core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
+                             std::int16_t itemDefaultDelay, std::string_view mapName = "the map");
 
 /// The uniquename value of a spawner block: the text between the first two double quotes that
 /// follow the "uniquename" key (or position 12 of the block when there is no key). Empty when

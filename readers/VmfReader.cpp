@@ -2,8 +2,14 @@
 
 #include "readers/MapLoader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tambrix::readers {
 namespace {
@@ -11,23 +17,66 @@ namespace {
 constexpr std::string_view EntityWord = "entity";
 
 /// Position of the first "entity" at or after `from`, or npos. The word's last letter appears
-/// nowhere else in it, so every occurrence is found by scanning for that letter with memchr,
-/// which is much faster over editor maps than scanning for the common first letter.
+/// nowhere else in it, so every occurrence is found by looking for that letter: a few bytes
+/// directly, then with memchr, which is much faster over editor maps than scanning for the common
+/// first letter, while the direct look keeps occurrences that stand close together from costing
+/// a call each.
 std::size_t FindEntityWord(std::string_view text, std::size_t from) {
     constexpr std::size_t tail = EntityWord.size() - 1;
+    constexpr std::size_t direct = 16;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
     std::size_t at = from + tail;
-    while (at < text.size()) {
-        const void* hit = std::memchr(text.data() + at, EntityWord.back(), text.size() - at);
-        if (hit == nullptr) {
-            return std::string_view::npos;
+    while (at < size) {
+        const std::size_t near = std::min(size, at + direct);
+        while (at < near && data[at] != EntityWord.back()) {
+            ++at;
         }
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (std::memcmp(text.data() + at - tail, EntityWord.data(), tail) == 0) {
+        if (at == near) {
+            if (at == size) {
+                return std::string_view::npos;
+            }
+            const void* hit = std::memchr(data + at, EntityWord.back(), size - at);
+            if (hit == nullptr) {
+                return std::string_view::npos;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        }
+        if (std::memcmp(data + at - tail, EntityWord.data(), tail) == 0) {
             return at - tail;
         }
         ++at;
     }
     return std::string_view::npos;
+}
+
+/// How many "entity" start in [from, to), where none runs past `to`. Sixteen positions at a time
+/// where the processor can compare sixteen bytes at once: many occurrences in a row then cost
+/// little more than reading their bytes.
+std::size_t CountEntityWords(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    std::size_t at = from;
+#if defined(__SSE2__)
+    constexpr std::size_t lanes = 16;
+    const char* const data = text.data();
+    while (at + lanes + EntityWord.size() - 1 <= to) {
+        __m128i match = _mm_set1_epi8(-1);
+        for (std::size_t letter = 0; letter < EntityWord.size(); ++letter) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + letter));
+            match = _mm_and_si128(match, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EntityWord[letter])));
+        }
+        count += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(match))));
+        at += lanes;
+    }
+#endif
+    const std::string_view head = text.substr(0, to);
+    for (std::size_t hit = FindEntityWord(head, at); hit != std::string_view::npos;
+         hit = FindEntityWord(head, hit + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 /// What a handler that closes the map or opens another one always changes.
@@ -53,11 +102,12 @@ bool Split(core::MapState& state, const EventYield& yield) {
     const std::string_view text = state.MapText;
     constexpr std::size_t none = std::string_view::npos;
     // The braces found for one occurrence serve every later occurrence that stands before them:
-    // many occurrences in a row then cost one search, not one each.
+    // many occurrences in a row then cost one search, not one each, and give the same block.
     std::size_t open = none;
-    std::size_t next = none;
+    core::EntityBlock block;
     bool first = true;
-    for (std::size_t at = FindEntityWord(text, 0); at != none; at = FindEntityWord(text, at + 1)) {
+    std::size_t at = FindEntityWord(text, 0);
+    while (at != none) {
         if (yield) {
             const Fingerprint before(state);
             yield(at, text.size());
@@ -70,16 +120,27 @@ bool Split(core::MapState& state, const EventYield& yield) {
             if (open == none) {
                 return true;
             }
-            next = text.find('{', open + 1);
+            const std::size_t next = text.find('{', open + 1);
+            const std::size_t end = next == none ? text.size() : next;
+            block = core::EntityBlock{static_cast<std::uint32_t>(open + 1),
+                                      static_cast<std::uint32_t>(end - open - 1)};
         }
         if (first) {
             // The blocks replace the blank entries that the reset left.
             state.EntityBlocks.resize(static_cast<std::size_t>(state.EntityBlockCount));
             first = false;
         }
-        const std::size_t end = next == none ? text.size() : next;
-        state.EntityBlocks.emplace_back(text.substr(open + 1, end - open - 1));
-        ++state.EntityBlockCount;
+        if (yield) {
+            state.EntityBlocks.push_back(block);
+            ++state.EntityBlockCount;
+            at = FindEntityWord(text, at + 1);
+            continue;
+        }
+        // Without a yield to call for each, the occurrences up to the brace are only counted.
+        const std::size_t blocks = 1 + CountEntityWords(text, at + 1, open);
+        state.EntityBlocks.Append(block, blocks);
+        state.EntityBlockCount += static_cast<std::int32_t>(blocks);
+        at = FindEntityWord(text, open);
     }
     return true;
 }
@@ -102,7 +163,12 @@ core::Status OpenVmf(core::MapState& state, const std::string& path,
         return core::Error{"The reading of \"" + path +
                            "\" was interrupted: the map was closed or another one opened."};
     }
-    CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay);
+    const core::Status collected =
+        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, "\"" + path + "\"");
+    if (!collected) {
+        core::ResetMapState(state);
+        return collected;
+    }
     return core::Ok{};
 }
 

@@ -68,17 +68,21 @@ void ReadEntities(const std::string& text) {
         Require(text.find(stretch) != std::string::npos, "stretch is not a piece of the file");
         Require(stretch.find(QmClassKey) != std::string::npos, "stretch lost the qm_ classname");
         Require(state.EntityBlocks.size() == CountOf(stretch, '}') + 1, "one block per '}'");
-        Require(state.EntityBlocks.back().empty(), "last block not empty");
+        Require(state.EntityBlocks.back().Length == 0, "last block not empty");
         std::string joined;
         for (std::size_t i = 0; i < state.EntityBlocks.size(); ++i) {
-            joined += state.EntityBlocks[i];
+            joined += core::BlockText(state, state.EntityBlocks[i]);
             if (i + 1 < state.EntityBlocks.size()) {
                 joined += '}';
             }
         }
         Require(joined == stretch, "blocks do not make up the stretch");
     }
-    readers::CollectSpawners(state, 2, 9);
+    if (const core::Status collected = readers::CollectSpawners(state, 2, 9); !collected) {
+        Require(collected.error().message.find("damaged") != std::string::npos,
+                "refusal without saying the entity text is damaged");
+        return;
+    }
     Require(state.EntityBlockCount == 0, "a compiled map counted editor blocks");
     Require(state.WeaponSpawnCount >= 0 && state.ItemSpawnCount >= 0, "negative spawn count");
     Require(static_cast<std::size_t>(state.WeaponSpawnCount) <= state.WeaponSpawns.size() &&

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the editor-map steps as if they were a .vmf file: splitting into
 // entity blocks, sorting the blocks into spawn points, and reading uniquenames. Besides the
-// sanitizers, it checks what the later steps rely on: the counts agree with the tables, a block
-// never holds the brace that ends it, and a uniquename never holds a double quote. A second
+// sanitizers, it checks what the later steps rely on: the counts agree with the tables, which hold
+// exactly the spawn points of the blocks in block order, a block never holds the brace that ends
+// it, and a uniquename never holds a double quote; a collection is only refused, leaving the state
+// alone, when its tables would be larger than the map. A second
 // splitting has a window handler close the map or open another one during a yield, as the user
 // can while a large map is read; the splitting must then leave the state as the handler made it.
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -78,7 +81,7 @@ void SplitWithInterruption(const std::string& text) {
         }
         if (action != 0) {
             readers::SplitVmfEntities(state);
-            readers::CollectSpawners(state, 1, 1);
+            static_cast<void>(readers::CollectSpawners(state, 1, 1));
         }
         made = state;
     });
@@ -112,29 +115,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One yield per occurrence reached: each block's, and one more when the splitting stops at an
     // occurrence with no "{" after it.
     Require(yields == blocks || yields == blocks + 1, "one yield per block");
-    for (std::size_t i = 0; i < blocks; ++i) {
-        Require(state.EntityBlocks[i].find('{') == std::string::npos, "block holds a brace");
-        Require(state.EntityBlocks[i].size() < original.size(), "block longer than the map");
-    }
 
-    std::size_t spawnerBlocks = 0;
-    for (const auto& block : state.EntityBlocks) {
-        if (block.find("qm_weaponspawner") != std::string::npos ||
-            block.find("qm_itemspawner") != std::string::npos) {
-            ++spawnerBlocks;
+    // What the tables must hold, worked out from each run of equal blocks (the same stretch for
+    // several occurrences) once, so that this stays linear in the input like the reader.
+    struct Spawner {
+        bool weapon;
+        std::string name;
+        std::size_t repeats;
+    };
+    std::vector<Spawner> spawners;
+    std::size_t weapons = 0;
+    std::size_t items = 0;
+    std::uint64_t tableBytes = 0;
+    std::size_t start = 0;
+    for (const core::EntityBlockList::Run& run : state.EntityBlocks.Runs()) {
+        Require(run.End > start, "an empty run of blocks");
+        Require(std::uint64_t{run.Block.Start} + run.Block.Length <= original.size(),
+                "block outside the map text");
+        const std::size_t repeats = run.End - start;
+        const std::string_view text = core::BlockText(state, run.Block);
+        if (start < blocks) {
+            Require(text.find('{') == std::string_view::npos, "block holds a brace");
+            Require(text.size() < original.size(), "block longer than the map");
         }
-        const auto name = readers::UniqueNameOf(block);
+        start = run.End;
+        const bool weapon = text.find("qm_weaponspawner") != std::string_view::npos;
+        if (!weapon && text.find("qm_itemspawner") == std::string_view::npos) {
+            continue;
+        }
+        std::string name = readers::UniqueNameOf(text);
         Require(name.find('"') == std::string::npos, "uniquename holds a quote");
-        Require(name.size() < block.size() || name.empty(), "uniquename longer than its block");
+        Require(name.size() < text.size() || name.empty(), "uniquename longer than its block");
+        (weapon ? weapons : items) += repeats;
+        tableBytes += repeats * (sizeof(core::SpawnSlot) + name.size());
+        spawners.push_back(Spawner{weapon, std::move(name), repeats});
     }
+    Require(start == state.EntityBlocks.size(), "runs do not make up the block list");
 
-    readers::CollectSpawners(state, weaponDelay, itemDelay);
-    CheckSpawns(state.WeaponSpawns, state.WeaponSpawnCount, weaponDelay);
-    CheckSpawns(state.ItemSpawns, state.ItemSpawnCount, itemDelay);
-    Require(static_cast<std::size_t>(state.WeaponSpawnCount) +
-                    static_cast<std::size_t>(state.ItemSpawnCount) <=
-                spawnerBlocks,
-            "more spawn points than spawner blocks");
+    const core::MapState split = state;
+    const core::Status collected = readers::CollectSpawners(state, weaponDelay, itemDelay);
+    if (!collected) {
+        // Only tables far larger than the map are refused, and the state then stays as it was.
+        Require(collected.error().message.find("damaged") != std::string::npos,
+                "refusal without saying the entity text is damaged");
+        Require(SameState(state, split), "a refused collection changed the state");
+        Require(tableBytes > original.size() / 2, "tables smaller than the map refused");
+    } else {
+        CheckSpawns(state.WeaponSpawns, state.WeaponSpawnCount, weaponDelay);
+        CheckSpawns(state.ItemSpawns, state.ItemSpawnCount, itemDelay);
+        Require(state.WeaponSpawnCount == static_cast<std::int32_t>(weapons) &&
+                    state.ItemSpawnCount == static_cast<std::int32_t>(items),
+                "spawn counts differ from the blocks");
+        std::size_t weapon = 0;
+        std::size_t item = 0;
+        for (const Spawner& spawner : spawners) {
+            for (std::size_t k = 0; k < spawner.repeats; ++k) {
+                const auto& slot =
+                    spawner.weapon ? state.WeaponSpawns[weapon++] : state.ItemSpawns[item++];
+                Require(slot.UniqueName == spawner.name, "uniquename differs from its block's");
+            }
+        }
+    }
 
     if (yields > 0) {
         SplitWithInterruption(original);

@@ -40,7 +40,7 @@ TEST_P(ExtractBsp, CutsTheQmStretchAndSplitsItAtClosingBraces) {
     core::MapState state = ResetState();
     state.MapText = GetParam().text;
     ASSERT_TRUE(ExtractBspEntities(state));
-    EXPECT_THAT(state.EntityBlocks, ElementsAreArray(GetParam().blocks));
+    EXPECT_THAT(test::BlockTexts(state), ElementsAreArray(GetParam().blocks));
     EXPECT_EQ(state.MapText, GetParam().mapText);
     EXPECT_EQ(state.EntityBlockCount, 0);
 }
@@ -147,8 +147,8 @@ TEST(ExtractBsp, SplitsMoreThan32767Blocks) {
     state.MapText = text;
     ASSERT_TRUE(ExtractBspEntities(state));
     ASSERT_EQ(state.EntityBlocks.size(), 40001u);
-    EXPECT_THAT(state.EntityBlocks.back(), IsEmpty());
-    EXPECT_THAT(state.EntityBlocks[39999], HasSubstr("\"i39999\""));
+    EXPECT_THAT(test::BlockTexts(state).back(), IsEmpty());
+    EXPECT_THAT(test::BlockTexts(state)[39999], HasSubstr("\"i39999\""));
 }
 
 TEST(OpenBsp, FillsTheTablesFromThePlainEntityLump) {
@@ -225,7 +225,7 @@ TEST(OpenBsp, DamagedTextNamesTheFileAndResets) {
     EXPECT_THAT(status.error().message, HasSubstr("\"" + path + "\""));
     EXPECT_THAT(status.error().message, HasSubstr("damaged"));
     EXPECT_TRUE(state.MapText.empty());
-    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+    EXPECT_THAT(test::BlockTexts(state), ElementsAre("", ""));
     EXPECT_EQ(state.ColorizeFlag, 1);
 }
 

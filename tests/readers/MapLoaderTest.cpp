@@ -153,9 +153,8 @@ struct CollectCase {
 class CollectSpawnersSorts : public ::testing::TestWithParam<CollectCase> {};
 
 TEST_P(CollectSpawnersSorts, BlocksIntoTablesInMapOrder) {
-    core::MapState state = ResetState();
-    state.EntityBlocks = GetParam().blocks;
-    CollectSpawners(state, 5, 7);
+    core::MapState state = test::StateWithBlocks(GetParam().blocks);
+    ASSERT_TRUE(CollectSpawners(state, 5, 7));
     EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount),
                 ElementsAreArray(GetParam().weapons));
     EXPECT_THAT(Names(state.ItemSpawns, state.ItemSpawnCount), ElementsAreArray(GetParam().items));
@@ -203,30 +202,29 @@ INSTANTIATE_TEST_SUITE_P(
     test::RowName());
 
 TEST(CollectSpawners, GivesEveryEntryItsKindsDelayAndChoiceZero) {
-    core::MapState state = ResetState();
-    state.EntityBlocks = {Spawner("qm_weaponspawner", "w"), Spawner("qm_itemspawner", "i"),
-                          Spawner("qm_weaponspawner", "v")};
-    CollectSpawners(state, 5, -3);
+    core::MapState state =
+        test::StateWithBlocks({Spawner("qm_weaponspawner", "w"), Spawner("qm_itemspawner", "i"),
+                               Spawner("qm_weaponspawner", "v")});
+    ASSERT_TRUE(CollectSpawners(state, 5, -3));
     EXPECT_THAT(state.WeaponSpawns,
                 ElementsAre(core::SpawnSlot{5, 0, "w"}, core::SpawnSlot{5, 0, "v"}));
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{-3, 0, "i"}));
 }
 
 TEST(CollectSpawners, OneWeaponLeavesOneEntryAndTheItemTableBlank) {
-    core::MapState state = ResetState();
-    state.EntityBlocks = {Spawner("qm_weaponspawner", "only")};
-    CollectSpawners(state, 1, 1);
+    core::MapState state = test::StateWithBlocks({Spawner("qm_weaponspawner", "only")});
+    ASSERT_TRUE(CollectSpawners(state, 1, 1));
     EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{1, 0, "only"}));
     EXPECT_EQ(state.ItemSpawnCount, 0);
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
 }
 
 TEST(CollectSpawners, CountsMoreThan32767SpawnPoints) {
-    core::MapState state = ResetState();
     constexpr std::size_t count = 40000;
-    state.EntityBlocks.assign(count, Spawner("qm_itemspawner", "crate"));
-    state.EntityBlocks.back() = Spawner("qm_itemspawner", "last");
-    CollectSpawners(state, 2, 3);
+    std::vector<std::string> blocks(count, Spawner("qm_itemspawner", "crate"));
+    blocks.back() = Spawner("qm_itemspawner", "last");
+    core::MapState state = test::StateWithBlocks(blocks);
+    ASSERT_TRUE(CollectSpawners(state, 2, 3));
     ASSERT_EQ(state.ItemSpawnCount, static_cast<std::int32_t>(count));
     ASSERT_EQ(state.ItemSpawns.size(), count);
     EXPECT_EQ(state.ItemSpawns.back(), (core::SpawnSlot{3, 0, "last"}));

@@ -79,6 +79,26 @@ std::string WithEntityLump(std::string_view bsp, std::string_view lump) {
     return out;
 }
 
+std::vector<std::string> BlockTexts(const core::MapState& state) {
+    std::vector<std::string> texts;
+    for (const core::EntityBlock& block : state.EntityBlocks) {
+        texts.emplace_back(core::BlockText(state, block));
+    }
+    return texts;
+}
+
+core::MapState StateWithBlocks(const std::vector<std::string>& blocks) {
+    core::MapState state = ResetState();
+    state.EntityBlocks.clear();
+    for (const std::string& block : blocks) {
+        state.EntityBlocks.push_back(
+            core::EntityBlock{static_cast<std::uint32_t>(state.MapText.size()),
+                              static_cast<std::uint32_t>(block.size())});
+        state.MapText += block;
+    }
+    return state;
+}
+
 std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count) {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < table.size(); ++i) {

@@ -35,6 +35,13 @@ std::string EntityLumpOf(std::string_view bsp);
 /// lump's bytes are zeroed.
 std::string WithEntityLump(std::string_view bsp, std::string_view lump);
 
+/// The text of every entry of state.EntityBlocks, in order.
+std::vector<std::string> BlockTexts(const core::MapState& state);
+
+/// A reset state whose EntityBlocks hold `blocks`, each its own stretch of MapText, which is their
+/// texts one after another.
+core::MapState StateWithBlocks(const std::vector<std::string>& blocks);
+
 /// The names of the entries below the count of a spawn table.
 std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count);
 

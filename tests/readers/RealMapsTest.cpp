@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tambrix::readers {
 namespace {
@@ -134,6 +138,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"StationBattleGround", "malmetro__StationBattleGround.vmf",
                                "malmetro__stationbattleground.bsp"}),
     test::RowName());
+
+/// The names of both spawn tables as the reader made them when every block was a copy of its own
+/// text: for every occurrence of "entity", the text between the next two "{" copied out and looked
+/// at by itself.
+std::pair<std::vector<std::string>, std::vector<std::string>> TablesOfCopies(std::string_view map) {
+    std::vector<std::string> weapons;
+    std::vector<std::string> items;
+    for (std::size_t at = map.find("entity"); at != std::string_view::npos;
+         at = map.find("entity", at + 1)) {
+        const std::size_t open = map.find('{', at + 1);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t next = map.find('{', open + 1);
+        const std::string block(
+            map.substr(open + 1, (next == std::string_view::npos ? map.size() : next) - open - 1));
+        if (block.find("qm_weaponspawner") != std::string::npos) {
+            weapons.push_back(UniqueNameOf(block));
+        } else if (block.find("qm_itemspawner") != std::string::npos) {
+            items.push_back(UniqueNameOf(block));
+        }
+    }
+    return {weapons, items};
+}
+
+/// `vmf` with each spawner's "entity" said `times` times over and every `nth` "{" taken out, as a
+/// damaged copy of the map might be: many blocks then share one stretch, and some stretches run
+/// over several entities.
+std::string Damaged(std::string vmf, int times, std::size_t nth) {
+    std::string out;
+    std::size_t braces = 0;
+    for (std::size_t i = 0; i < vmf.size(); ++i) {
+        if (vmf[i] == '{' && ++braces % nth == 0) {
+            continue;
+        }
+        if (vmf.compare(i, 6, "entity") == 0 && vmf.find("qm_", i) < vmf.find("entity", i + 1)) {
+            for (int k = 1; k < times; ++k) {
+                out += "entity ";
+            }
+        }
+        out += vmf[i];
+    }
+    return out;
+}
+
+TEST(RealMaps, SpawnTablesAreThoseOfBlockByBlockCopies) {
+    std::vector<fs::path> maps = {fs::path(TAMBRIX_EXAMPLES_DIR) / "quillmere_example.vmf"};
+    if (fs::is_directory(RealMaps)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
+            if (entry.path().extension() == ".vmf") {
+                maps.push_back(entry.path());
+            }
+        }
+    }
+    TempDir dir;
+    for (const fs::path& original : maps) {
+        const std::string injected = InjectIntoVmf(test::ReadBytes(original));
+        for (const auto& [label, text] :
+             {std::pair{"as injected", injected}, std::pair{"damaged", Damaged(injected, 40, 7)},
+              std::pair{"badly damaged", Damaged(injected, 300, 2)}}) {
+            SCOPED_TRACE(original.filename().string() + ", " + label);
+            core::MapState state = ResetState();
+            const core::Status status = OpenVmf(state, dir.Write("map.vmf", text), 1, 1);
+            ASSERT_TRUE(status) << status.error().message;
+            const auto [weapons, items] = TablesOfCopies(text);
+            EXPECT_EQ(Names(state.WeaponSpawns, state.WeaponSpawnCount), weapons);
+            EXPECT_EQ(Names(state.ItemSpawns, state.ItemSpawnCount), items);
+            EXPECT_FALSE(weapons.empty() && items.empty()) << "no spawner left to compare";
+        }
+    }
+}
 
 } // namespace
 } // namespace tambrix::readers

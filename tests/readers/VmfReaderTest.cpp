@@ -10,6 +10,7 @@
 namespace tambrix::readers {
 namespace {
 
+using test::BlockTexts;
 using test::Names;
 using test::ResetState;
 using test::TempDir;
@@ -32,10 +33,17 @@ TEST_P(SplitVmf, CutsTheTextBetweenTheTwoBracesAfterEachOccurrence) {
     state.MapText = GetParam().text;
     std::size_t yields = 0;
     SplitVmfEntities(state, [&yields](std::size_t, std::size_t) { ++yields; });
-    EXPECT_THAT(state.EntityBlocks, ElementsAreArray(GetParam().blocks));
+    EXPECT_THAT(BlockTexts(state), ElementsAreArray(GetParam().blocks));
     EXPECT_EQ(state.EntityBlockCount, GetParam().count);
     EXPECT_EQ(yields, GetParam().yields);
     EXPECT_EQ(state.MapText, GetParam().text);
+
+    // Without a yield the occurrences before the same braces are counted, not found one by one.
+    core::MapState batch = ResetState();
+    batch.MapText = GetParam().text;
+    SplitVmfEntities(batch);
+    EXPECT_EQ(batch.EntityBlocks, state.EntityBlocks);
+    EXPECT_EQ(batch.EntityBlockCount, state.EntityBlockCount);
 }
 
 const std::string OneEntity = "entity\n{\n\t\"id\" \"2\"\n\t\"classname\" \"light\"\n\teditor\n"
@@ -61,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         SplitCase{
             "TwiceBeforeOneBraceGivesEqualBlocks", "entity entity { a { b", {" a ", " a "}, 2, 2},
+        SplitCase{"RunsOfEqualBlocksOneAfterAnother",
+                  "entityentity{a{entity" + std::string(40, ' ') + "entity entity{b{",
+                  {"a", "a", "b", "b", "b"},
+                  5,
+                  5},
         SplitCase{"WordInsideLongerWord", "xentityx{in{", {"in"}, 1, 1},
         SplitCase{
             "BracesBeforeTheWordAreNotUsed", "{ head { entity { body { tail", {" body "}, 1, 1},
@@ -95,11 +108,12 @@ TEST(SplitVmf, YieldsOncePerOccurrenceBeforeItsBlock) {
     ASSERT_EQ(state.EntityBlockCount, 1000);
     ASSERT_EQ(state.EntityBlocks.size(), 1000u);
     ASSERT_EQ(calls.size(), 1000u);
+    const std::vector<std::string> blocks = BlockTexts(state);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(state.MapText.compare(calls[i].first, 6, "entity"), 0) << i;
         EXPECT_EQ(calls[i].second, state.MapText.size());
         EXPECT_EQ(storedBefore[i], static_cast<std::int32_t>(i));
-        EXPECT_EQ(state.EntityBlocks[i], "\n\"id\" \"" + std::to_string(i) + "\"\neditor\n");
+        EXPECT_EQ(blocks[i], "\n\"id\" \"" + std::to_string(i) + "\"\neditor\n");
     }
 }
 
@@ -119,23 +133,25 @@ TEST(SplitVmf, CountsAndCutsMoreThan32767Blocks) {
     }
     SplitVmfEntities(state);
     ASSERT_EQ(state.EntityBlockCount, 40001);
-    EXPECT_EQ(state.EntityBlocks.front(), "\n\"note\" \"" + longValue + "\"\neditor\n");
-    EXPECT_EQ(state.EntityBlocks.back(), "x");
+    EXPECT_EQ(BlockTexts(state).front(), "\n\"note\" \"" + longValue + "\"\neditor\n");
+    EXPECT_EQ(BlockTexts(state).back(), "x");
 }
 
-TEST(SplitVmf, ManyOccurrencesBeforeOneBraceEachGiveTheSharedBlock) {
-    // Every occurrence shares the same braces far behind them, so every block is the same
-    // stretch. How long this shape takes is measured in bench/.
+TEST(SplitVmf, ManyOccurrencesBeforeOneBraceKeepTheirStretchOnce) {
+    // Every occurrence shares the same braces and the long stretch between them: the blocks are
+    // one run over that stretch, never a copy of it per occurrence.
     core::MapState state = ResetState();
     std::string words;
     for (int i = 0; i < 200000; ++i) {
         words += "entity ";
     }
-    state.MapText = words + std::string(2000000, '.') + "{a{";
+    const std::string stretch(2000000, '.');
+    state.MapText = words + "{" + stretch + "{a";
     SplitVmfEntities(state);
     ASSERT_EQ(state.EntityBlockCount, 200000);
     ASSERT_EQ(state.EntityBlocks.size(), 200000u);
-    EXPECT_EQ(std::count(state.EntityBlocks.begin(), state.EntityBlocks.end(), "a"), 200000);
+    ASSERT_EQ(state.EntityBlocks.Runs().size(), 1u);
+    EXPECT_EQ(core::BlockText(state, state.EntityBlocks[199999]), stretch);
 }
 
 std::string Entity(const std::string& classname, const std::string& name) {
@@ -166,7 +182,7 @@ TEST(OpenVmf, EmptyFileFindsNothing) {
     ASSERT_TRUE(OpenVmf(state, dir.Write("empty.vmf", ""), 1, 1));
     EXPECT_EQ(state.WeaponSpawnCount, 0);
     EXPECT_EQ(state.ItemSpawnCount, 0);
-    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+    EXPECT_THAT(BlockTexts(state), ElementsAre("", ""));
 }
 
 TEST(OpenVmf, FailureNamesTheFileAndLeavesTheResetState) {
@@ -213,7 +229,7 @@ TEST(OpenVmf, StopsWhenTheYieldClosesTheMap) {
     EXPECT_THAT(status.error().message, HasSubstr("interrupted"));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(state.WeaponSpawnCount, 0);
-    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+    EXPECT_THAT(BlockTexts(state), ElementsAre("", ""));
 }
 
 /// Opens `first`; at its first yield a handler closes it and opens `second` with `delay`, as
@@ -255,8 +271,59 @@ TEST(OpenVmf, NoticesAMapOfTheSameSizeOpenedByTheYield) {
     EXPECT_FALSE(status);
     EXPECT_EQ(state.MapText, "ntityyy)yt{e");
     EXPECT_EQ(state.EntityBlockCount, 0);
-    EXPECT_THAT(state.EntityBlocks, ElementsAre("", ""));
+    EXPECT_THAT(BlockTexts(state), ElementsAre("", ""));
 }
+
+struct HugeCase {
+    const char* name;
+    std::size_t words;      ///< "entity" before the spawner's braces
+    std::size_t nameLength; ///< of the spawner's uniquename
+    bool refused;
+};
+
+class OpenVmfWithManyWordsBeforeOneSpawner : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(OpenVmfWithManyWordsBeforeOneSpawner, RefusesOnlyTablesFarLargerThanTheMap) {
+    std::string text;
+    for (std::size_t i = 0; i < GetParam().words; ++i) {
+        text += "entity\n";
+    }
+    const std::string name(GetParam().nameLength, 'n');
+    text += "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"" + name + "\"\n{\n}\n";
+    TempDir dir;
+    const std::string path = dir.Write("hostile.vmf", text);
+    core::MapState state = ResetState();
+    state.ColorizeFlag = 1;
+    const core::Status status = OpenVmf(state, path, 3, 3);
+    if (GetParam().refused) {
+        ASSERT_FALSE(status);
+        EXPECT_THAT(status.error().message, HasSubstr("\"" + path + "\""));
+        EXPECT_THAT(status.error().message, HasSubstr("damaged"));
+        EXPECT_THAT(status.error().message,
+                    HasSubstr(std::to_string(GetParam().words) + " weapon"));
+        EXPECT_EQ(state.WeaponSpawnCount, 0);
+        EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
+        EXPECT_TRUE(state.MapText.empty());
+        EXPECT_EQ(state.ColorizeFlag, 1);
+    } else {
+        ASSERT_TRUE(status) << status.error().message;
+        ASSERT_EQ(state.WeaponSpawnCount, static_cast<std::int32_t>(GetParam().words));
+        EXPECT_EQ(state.WeaponSpawns.front(), (core::SpawnSlot{3, 0, name}));
+        EXPECT_EQ(state.WeaponSpawns.back(), (core::SpawnSlot{3, 0, name}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenVmfWithManyWordsBeforeOneSpawner,
+    ::testing::Values(
+        // 3,000 names of 100 KB from a map of 100 KB: 300 MB of names.
+        HugeCase{"LongNameForThousandsOfWords", 3000, 100000, true},
+        // A spawn point for every seven bytes of the map.
+        HugeCase{"WordsFillingTheMap", 150000, 4, true},
+        // A few dozen copies of a modest name stay well within what the map may give.
+        HugeCase{"FewWordsBeforeALongName", 40, 2000, false},
+        HugeCase{"ThousandsOfWordsBeforeAShortName", 3000, 8, false}),
+    test::RowName());
 
 } // namespace
 } // namespace tambrix::readers

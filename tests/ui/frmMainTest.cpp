@@ -380,7 +380,7 @@ void frmMainTest::closeCurrentResetsWindowAndState() {
         QCOMPARE(f.Find<DropDownList>("cmbWeapons")->count(), 2);
         QCOMPARE(f.state.WeaponSpawns, std::vector<core::SpawnSlot>(2));
         QCOMPARE(f.state.ItemSpawns, std::vector<core::SpawnSlot>(2));
-        QCOMPARE(f.state.EntityBlocks, std::vector<std::string>(2));
+        QVERIFY(f.state.EntityBlocks == core::EntityBlockList(2, core::EntityBlock()));
         QCOMPARE(f.state.ColorizeFlag, 1);
         QVERIFY(f.state.MapText.empty());
     }
