@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         }
     }
     tambrix::bench::RegisterReaderBenchmarks(options);
+    tambrix::bench::RegisterWorstShapeBenchmarks(options);
     tambrix::bench::RegisterRealMapBenchmarks(options.realMapFolder);
     tambrix::bench::RegisterLoadoutBenchmarks();
     tambrix::bench::RegisterImportBenchmarks();

@@ -21,6 +21,10 @@ void RegisterReaderBenchmarks(const BenchOptions& options);
 /// BM_OpenVmf_RealLockdown, BM_OpenBsp_RealBackground. Nothing when they are absent.
 void RegisterRealMapBenchmarks(const std::string& folder);
 
+/// BM_OpenVmfWorst_ and BM_Floor_Worst_ for the damaged editor maps with many "entity" before one
+/// pair of braces (shapes Stretch, Name, Words at 1, 10 and 64 MB); the maps are made on first use.
+void RegisterWorstShapeBenchmarks(const BenchOptions& options);
+
 /// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
 /// 10,000 and 100,000 spawn points.
 void RegisterLoadoutBenchmarks();
