@@ -213,6 +213,9 @@ int RunLoadout(CliIo& io, const Options& options) {
         !applied) {
         return Fail(io, applied.error().message);
     }
+    if (const auto length = loadout::LoadoutTextLength(state, settings.lists); !length) {
+        return Fail(io, length.error().message);
+    }
     constexpr std::string_view LineEnd = "\r\n";
     const bool colour = options.colour == "always" ||
                         (options.colour == "auto" && io.outIsTerminal && options.output.empty());

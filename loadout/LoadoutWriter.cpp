@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace tambrix::loadout {
@@ -103,17 +104,51 @@ void AppendSection(std::string& text, const std::vector<core::SpawnSlot>& spawns
     text.append(SectionClosing);
 }
 
+/// A size in words: "1.5 GiB", "3.2 MiB", "700 bytes".
+std::string SizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t unit = 1024;
+    char text[32];
+    const auto value = static_cast<double>(bytes);
+    if (bytes >= unit * unit * unit) {
+        std::snprintf(text, sizeof text, "%.1f GiB", value / (unit * unit * unit));
+    } else if (bytes >= unit * unit) {
+        std::snprintf(text, sizeof text, "%.1f MiB", value / (unit * unit));
+    } else if (bytes >= unit) {
+        std::snprintf(text, sizeof text, "%.1f KiB", value / unit);
+    } else {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    }
+    return text;
+}
+
 } // namespace
 
 std::string ChoiceText(std::int16_t choice, SpawnKind kind, const core::PickLists& lists) {
     return std::string(ChoiceView(choice, kind, lists));
 }
 
+core::Result<std::size_t> LoadoutTextLength(const core::MapState& state,
+                                            const core::PickLists& lists, std::uint64_t limit) {
+    const std::size_t length =
+        Header.size() + Ending.size() +
+        SectionLength(state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind, lists) +
+        SectionLength(state.ItemSpawns, state.ItemSpawnCount, ItemKind, lists);
+    if (length > limit) {
+        return core::Error{"The loadout text would be " + SizeText(length) +
+                           " long, more than the " + SizeText(limit) +
+                           " a loadout can hold: the map's entity text or the pick lists of the "
+                           "settings are damaged."};
+    }
+    return length;
+}
+
 std::string BuildLoadoutText(const core::MapState& state, const core::PickLists& lists) {
+    const core::Result<std::size_t> length = LoadoutTextLength(state, lists);
+    if (!length) {
+        return {};
+    }
     std::string text;
-    text.reserve(Header.size() + Ending.size() +
-                 SectionLength(state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind, lists) +
-                 SectionLength(state.ItemSpawns, state.ItemSpawnCount, ItemKind, lists));
+    text.reserve(length.value());
     text.append(Header);
     AppendSection(text, state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind, lists);
     AppendSection(text, state.ItemSpawns, state.ItemSpawnCount, ItemKind, lists);

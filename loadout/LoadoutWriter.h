@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/MapState.h"
+#include "core/Result.h"
 #include "core/SettingsStore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,8 +17,19 @@ enum SpawnKind : std::int32_t { ItemKind = 0, WeaponKind = 1 };
 /// otherwise the entry at that position of the weapon or item pick list.
 std::string ChoiceText(std::int16_t choice, SpawnKind kind, const core::PickLists& lists);
 
+/// Longest loadout text: positions in it are 32-bit signed, and the output window holds no more.
+inline constexpr std::uint64_t MaxLoadoutLength = 0x7FFFFFFF;
+
+/// The length of BuildLoadoutText's text, worked out without writing it; an error, saying that
+/// the map's entity text or the pick lists are damaged, when it would pass `limit`. Callers ask
+/// this before they build the text.
+core::Result<std::size_t> LoadoutTextLength(const core::MapState& state,
+                                            const core::PickLists& lists,
+                                            std::uint64_t limit = MaxLoadoutLength);
+
 /// The whole "MapLoadouts" text of the spawn tables: CR LF line breaks, indentation in units of
 /// four spaces, no line break after the final "}". Bytes in the maps' code page. Changes nothing.
+/// Empty when the text would pass MaxLoadoutLength (see LoadoutTextLength).
 std::string BuildLoadoutText(const core::MapState& state, const core::PickLists& lists);
 
 } // namespace tambrix::loadout

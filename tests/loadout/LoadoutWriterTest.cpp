@@ -138,5 +138,31 @@ TEST(LoadoutWriter, WritesLongNamesAndLargeTablesInFull) {
     EXPECT_EQ(lines[lines.size() - 11], "            i");
 }
 
+TEST(LoadoutWriter, GivesTheLengthOfTheTextWithoutWritingIt) {
+    const core::MapState state = test::ExampleState();
+    const core::Result<std::size_t> length = LoadoutTextLength(state, ExamplePickLists());
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length.value(), BuildLoadoutText(state, ExamplePickLists()).size());
+}
+
+TEST(LoadoutWriter, RefusesATextPast2GiBBeforeWritingIt) {
+    // 2,200 spawn points that all pick an entity of a megabyte: 2.2 GB of text from a few
+    // kilobytes of names, which must be refused, not allocated.
+    core::PickLists lists = ExamplePickLists();
+    lists.WeaponChoices.push_back(std::string(1 << 20, 'w'));
+    const auto huge = static_cast<std::int16_t>(lists.WeaponChoices.size() - 1);
+    const core::MapState state = StateWith(std::vector<SpawnSlot>(2200, {1, huge, "rack"}), {});
+    const core::Result<std::size_t> length = LoadoutTextLength(state, lists);
+    ASSERT_FALSE(length);
+    EXPECT_NE(length.error().message.find("2.1 GiB long, more than the 2.0 GiB"), std::string::npos)
+        << length.error().message;
+    EXPECT_NE(length.error().message.find("damaged"), std::string::npos);
+    EXPECT_EQ(BuildLoadoutText(state, lists), "");
+
+    const core::MapState fits = StateWith(std::vector<SpawnSlot>(2000, {1, huge, "rack"}), {});
+    ASSERT_TRUE(LoadoutTextLength(fits, lists));
+    EXPECT_GT(LoadoutTextLength(fits, lists).value(), std::size_t{2000} << 20);
+}
+
 } // namespace
 } // namespace tambrix::loadout
