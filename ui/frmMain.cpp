@@ -481,6 +481,17 @@ void frmMain::mnuCreate_Click() {
     // Saving starts in the folder of the loadout saved last, else in that of the map.
     const QString loadoutFolder = LoadoutFolder();
     CD.InitDir = loadoutFolder.isEmpty() ? QFileInfo(StatusText()).absolutePath() : loadoutFolder;
+    // A text longer than a loadout can hold is refused before any of it is made.
+    if (const auto length = loadout::LoadoutTextLength(m_state, m_lists, m_loadoutLengthLimit);
+        !length) {
+        const std::string& reason = length.error().message;
+        m_dialogs.Message(
+            this,
+            QStringLiteral("The loadout cannot be created.\n\n") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
+            MainCaption);
+        return;
+    }
     frmOutput& output = Output();
     output.ShowLoadout(m_state.ColorizeFlag == 1);
     output.exec();

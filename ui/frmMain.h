@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 #include "core/SettingsStore.h"
+#include "loadout/LoadoutWriter.h"
 #include "readers/MapLoader.h"
 #include "ui/Dialogs.h"
 #include "ui/SpawnEditGroup.h"
@@ -44,6 +45,9 @@ public:
     frmOutput* OutputWindow() const { return m_output.get(); }
     /// How often a reading of an editor map lets the window handle its events, in milliseconds.
     void SetYieldInterval(int milliseconds) { m_yieldIntervalMs = milliseconds; }
+    /// The longest loadout text that Create Loadout makes (loadout::MaxLoadoutLength unless a
+    /// test asks for less).
+    void SetLoadoutLengthLimit(std::uint64_t bytes) { m_loadoutLengthLimit = bytes; }
     /// True while a map is being read.
     bool IsReading() const { return m_reading; }
     /// The settings file in use as the About window names it (by default its path).
@@ -120,6 +124,7 @@ private:
     QString m_pendingOpen;
     QString m_settingsDescription;
     int m_yieldIntervalMs = 30;
+    std::uint64_t m_loadoutLengthLimit = loadout::MaxLoadoutLength;
     bool m_reading = false;
     bool m_exitRequested = false;
 };

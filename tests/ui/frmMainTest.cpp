@@ -71,6 +71,7 @@ private slots:
     void opensRealMapsWithoutSpawners();
     void cancelKeepsOpenMap();
     void mapWithoutSpawnersIsReported();
+    void createLoadoutRefusesATextTooLongForALoadout();
     void unreadableMapIsReported_data();
     void unreadableMapIsReported();
     void closeCurrentResetsWindowAndState();
@@ -314,6 +315,42 @@ void frmMainTest::cancelKeepsOpenMap() {
     QCOMPARE(f.Find<QListWidget>("lstWeapons")->currentRow(), 0);
     QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 7"));
     QCOMPARE(f.Find<QGroupBox>("Frame2")->title(), QStringLiteral("ItemSpawns - 1"));
+}
+
+void frmMainTest::createLoadoutRefusesATextTooLongForALoadout() {
+    // A loadout past 2 GiB needs a map of a hundred megabytes; the window is given a smaller
+    // limit here, which its Create Loadout must keep in the same way.
+    bool shown = false;
+    MainFixture f;
+    f.OpenVmf(std::vector<Spawner>(30, Spawner{"qm_weaponspawner", "rack"}));
+    f.window->SetLoadoutLengthLimit(4000);
+    f.OpenOutputMenu();
+    QTimer::singleShot(0, f.window.get(), [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    f.Action("mnuCreate")->trigger();
+
+    QVERIFY(!shown);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(QStringLiteral("damaged")),
+             qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    QVERIFY(!f.window->StatusText().isEmpty()); // the map stays open
+
+    f.window->SetLoadoutLengthLimit(loadout::MaxLoadoutLength);
+    f.OpenOutputMenu();
+    QTimer::singleShot(0, f.window.get(), [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    f.Action("mnuCreate")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(f.dialogs.messages.size(), 1);
 }
 
 void frmMainTest::mapWithoutSpawnersIsReported() {
