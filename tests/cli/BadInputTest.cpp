@@ -73,6 +73,10 @@ struct BadInputRow {
     Check check = {};
     core::WriteFaults faults = {};
     bool needsNonRoot = false;
+    /// When set, the row is also run as the built program, whose peak resident memory beyond that
+    /// of the same command on a one-spawner map must stay within this many bytes per byte of the
+    /// map (not checked under the sanitizers, which keep memory of their own).
+    double peakPerMapByte = 0;
 };
 
 Maker File(const char* name, std::string bytes) {
@@ -149,7 +153,78 @@ std::string WithCrOnly() {
 
 const std::string Long749(749, 'x');
 
-const BadInputRow Rows[] = {
+/// The damaged shapes of editor map in which many "entity" stand before one pair of braces.
+enum class Crowded { LongStretch, LongUniquename, WordsFillTheMap };
+
+/// A map of `megabytes` MiB of that shape: 3,000 "entity" before a weapon spawner "rack" whose
+/// block (or, for LongUniquename, whose uniquename) runs through the rest of the file; or
+/// "entity " over and over before a short spawner block.
+Maker CrowdedMap(Crowded shape, int megabytes) {
+    return [shape, megabytes](const TempDir& dir) {
+        const auto size = static_cast<std::size_t>(megabytes) << 20;
+        std::string text;
+        text.reserve(size);
+        const std::string spawner = "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"";
+        const std::string end = "\"\n{\n}\n";
+        if (shape == Crowded::WordsFillTheMap) {
+            const std::string block = spawner + "rack" + end;
+            while (text.size() + 7 + block.size() <= size) {
+                text += "entity ";
+            }
+            text.append(size - text.size() - block.size(), ' ');
+            text += block;
+        } else {
+            for (int i = 0; i < 3000; ++i) {
+                text += "entity\n";
+            }
+            text += spawner;
+            if (shape == Crowded::LongStretch) {
+                text += "rack\"\n\"note\" \"";
+            }
+            text.append(size - text.size() - end.size(), 'n');
+            text += end;
+        }
+        return dir.Write("map.vmf", text);
+    };
+}
+
+/// Rows of a crowded shape at 1, 10 and 64 MiB.
+void AddCrowded(std::vector<BadInputRow>& rows, Crowded shape) {
+    for (const int megabytes : {1, 10, 64}) {
+        const char* const names[3][3] = {
+            {"ManyWordsBeforeALongStretch1MB", "ManyWordsBeforeALongStretch10MB",
+             "ManyWordsBeforeALongStretch64MB"},
+            {"ManyWordsBeforeALongUniquename1MB", "ManyWordsBeforeALongUniquename10MB",
+             "ManyWordsBeforeALongUniquename64MB"},
+            {"EntityWordsFillingTheMap1MB", "EntityWordsFillingTheMap10MB",
+             "EntityWordsFillingTheMap64MB"}};
+        const int column = megabytes == 1 ? 0 : megabytes == 10 ? 1 : 2;
+        BadInputRow row{
+            names[static_cast<int>(shape)][column], CrowdedMap(shape, megabytes), {}, {}, 0, {}};
+        if (shape == Crowded::LongStretch) {
+            // 3,000 spawn points, as many as the words, all of them the one entity.
+            row.args = {"loadout"};
+            row.code = 0;
+            row.check = [](const TempDir&, const CliRun& run) {
+                std::size_t spawns = 0;
+                for (auto at = run.out.find("\r\n            rack\r\n"); at != std::string::npos;
+                     at = run.out.find("\r\n            rack\r\n", at + 1)) {
+                    ++spawns;
+                }
+                EXPECT_EQ(spawns, 3000u);
+            };
+        } else {
+            // Thousands of names of the file's size, or a spawn point for every seven bytes.
+            row.args = {shape == Crowded::LongUniquename ? "scan" : "loadout"};
+            row.code = 2;
+            row.errorWords = {"map.vmf", "damaged", "weapon"};
+        }
+        row.peakPerMapByte = 4;
+        rows.push_back(std::move(row));
+    }
+}
+
+const BadInputRow FixedRows[] = {
     // Maps that cannot be read.
     {"EmptyEditorMap", File("map.vmf", ""), {}, {"scan"}, 1, {"No qm_entites found."}},
     {"EmptyCompiledMap", File("map.bsp", ""), {}, {"scan"}, 1, {"No qm_entites found."}},
@@ -391,6 +466,15 @@ const BadInputRow Rows[] = {
      {"2.5", "not a whole number"}},
 };
 
+std::vector<BadInputRow> AllRows() {
+    std::vector<BadInputRow> rows(std::begin(FixedRows), std::end(FixedRows));
+    for (const Crowded shape :
+         {Crowded::LongStretch, Crowded::LongUniquename, Crowded::WordsFillTheMap}) {
+        AddCrowded(rows, shape);
+    }
+    return rows;
+}
+
 void PrintTo(const BadInputRow& row, std::ostream* out) {
     *out << row.name;
 }
@@ -438,9 +522,24 @@ TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
     if (row.check) {
         row.check(dir, run);
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    if (row.peakPerMapByte > 0) {
+        std::vector<std::string> small = args;
+        small[1] = dir.Write("small.vmf", OneSpawnerVmf);
+        const CliRun base = RunProgram(small);
+        const CliRun measured = RunProgram(args);
+        EXPECT_EQ(measured.code, row.code) << measured.err;
+        const double extra =
+            static_cast<double>(measured.peakKilobytes - base.peakKilobytes) * 1024;
+        const auto mapBytes = static_cast<double>(fs::file_size(map));
+        EXPECT_LE(extra, row.peakPerMapByte * mapBytes)
+            << measured.peakKilobytes << " kB at the peak, " << base.peakKilobytes
+            << " kB on a one-spawner map";
+    }
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, ::testing::ValuesIn(Rows), RowName());
+INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, ::testing::ValuesIn(AllRows()), RowName());
 
 } // namespace
 } // namespace tambrix::cli::test

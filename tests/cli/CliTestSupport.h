@@ -18,6 +18,7 @@ struct CliRun {
     int code = -1;
     std::string out;
     std::string err;
+    long peakKilobytes = 0; ///< RunProgram: the child's peak resident memory
 };
 
 /// Runs the program's logic in this process.
