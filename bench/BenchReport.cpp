@@ -3,8 +3,8 @@
 //   tambrix-bench-report RESULTS.json [MEMORY.txt]
 //
 // RESULTS.json is tambrix-bench's --benchmark_out (median aggregates); MEMORY.txt has one line per
-// measured command: "<label> <peak resident kB> <file bytes>". Prints Markdown; exits 1 when a
-// figure misses its target, 2 when the input cannot be read.
+// measured command: "<label> <peak resident kB> <file bytes> [<limit, × file; default 1.5>]".
+// Prints Markdown; exits 1 when a figure misses its target, 2 when the input cannot be read.
 
 #include <cstdio>
 #include <fstream>
@@ -39,7 +39,7 @@ Medians ReadMedians(const nlohmann::json& results) {
         }
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        for (const char* counter : {"longest_pause_ms", "ticks"}) {
+        for (const char* counter : {"longest_pause_ms", "ticks", "heap_peak_per_file_byte"}) {
             if (run.contains(counter) && run.at(counter).is_number()) {
                 medians[name + "." + counter] = run.at(counter).get<double>();
             }
@@ -110,6 +110,20 @@ public:
         const double share = (a->second - b->second) / b->second;
         Row(what, Time(a->second), Time(b->second) + " (" + base + ")",
             Format(share * 100, "%+.1f %%"), target, Judge(target, share <= limit));
+    }
+
+    /// A counter of a benchmark against an upper limit.
+    void CounterAtMost(const std::string& what, const std::string& counter, double limit,
+                       const char* pattern, const std::string& target) {
+        const auto a = m_medians.find(counter);
+        if (a == m_medians.end()) {
+            Row(what, "not measured", "", "", target, target.empty() ? "" : "not measured");
+            if (!target.empty()) {
+                m_missing = true;
+            }
+            return;
+        }
+        Row(what, Format(a->second, pattern), "", "", target, Judge(target, a->second <= limit));
     }
 
     void Memory(const std::string& label, double kilobytes, double fileBytes, double limit) {
@@ -195,6 +209,19 @@ int main(int argc, char** argv) {
     report.Ratio("OpenBsp, largest real compiled map (3.9 MB)", "BM_OpenBsp_RealBackground",
                  "BM_Floor_Bsp_RealBackground", 0, "");
 
+    report.Heading("Damaged editor maps: many \"entity\" before one pair of braces");
+    for (const char* shape : {"Stretch", "Name", "Words", "Spawners"}) {
+        for (const char* size : {"1MB", "10MB", "64MB"}) {
+            const std::string label = std::string(shape) + "_" + size;
+            const bool judged = std::string(shape) != "Spawners";
+            report.Ratio("OpenVmf, " + label, "BM_OpenVmfWorst_" + label, "BM_Floor_Worst_" + label,
+                         4.0, judged ? "≤ 4 × floor" : "");
+            report.CounterAtMost("heap at its peak, " + label + " (× file)",
+                                 "BM_OpenVmfWorst_" + label + ".heap_peak_per_file_byte", 4.0,
+                                 "%.2f ×", judged ? "≤ 4 × file" : "");
+        }
+    }
+
     report.Heading("Event yield");
     for (const char* size : sizes) {
         const std::string s = size;
@@ -258,15 +285,17 @@ int main(int argc, char** argv) {
 
     if (argc > 2) {
         std::ifstream memory(argv[2]);
-        report.Heading("Peak memory of tambrix-cli scan (/usr/bin/time -v)");
+        report.Heading("Peak memory of tambrix-cli (/usr/bin/time -v)");
         std::string line;
         while (std::getline(memory, line)) {
             std::istringstream fields(line);
             std::string label;
             double kilobytes = 0;
             double bytes = 0;
+            double limit = 1.5;
             if (fields >> label >> kilobytes >> bytes && bytes > 0) {
-                report.Memory(label, kilobytes, bytes, 1.5);
+                fields >> limit;
+                report.Memory(label, kilobytes, bytes, limit);
             }
         }
     }

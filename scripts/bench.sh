@@ -3,7 +3,8 @@
 #   1. builds the release preset (skipped with --no-build, as the bench-all target does),
 #   2. makes the synthetic maps once (kept in the build folder and reused),
 #   3. runs tambrix-bench (medians of a few repetitions, floors in the same run),
-#   4. measures the peak memory of "tambrix-cli scan" on the 20 and 200 MB maps,
+#   4. measures the peak memory of "tambrix-cli scan" on the 20 and 200 MB maps, and of scan and
+#      loadout on the damaged 64 MB editor maps,
 #   5. writes bench-report.md into the build folder and prints it.
 # Environment: TAMBRIX_BENCH_BUILD (build folder, default build/release), TAMBRIX_BENCH_MAPS (map
 # folder), TAMBRIX_BENCH_CORES (CPU list for taskset, e.g. "0,1" to check the two-core budget),
@@ -42,6 +43,18 @@ for map in synthetic_vmf_20MB.vmf synthetic_vmf_200MB.vmf synthetic_bsp_20MB.bsp
     else
         echo "tambrix-cli scan $map failed; see $log" >&2
     fi
+done
+
+# The damaged editor maps of 64 MB that tambrix-bench made: at most 4 × the file.
+for map in worst_Stretch_64MB.vmf worst_Name_64MB.vmf worst_Words_64MB.vmf; do
+    [[ -f "$maps/$map" ]] || continue
+    for command in scan loadout; do
+        log="$build/bench-time-$command-$map.txt"
+        "${pin[@]}" /usr/bin/time -v -o "$log" "$build/bin/tambrix-cli" "$command" "$maps/$map" \
+            --settings examples/appinfo.ini >/dev/null 2>&1 || true # refused as damaged: exit 2
+        kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+        echo "${command}_${map%.*} $kb $(stat -c %s "$maps/$map") 4" >>"$memory"
+    done
 done
 
 status=0
