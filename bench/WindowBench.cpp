@@ -44,7 +44,7 @@ public:
                             const QString&) override {
         return {};
     }
-    void Message(QWidget*, const QString&, const QString&) override { ++messages; }
+    void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override { ++messages; }
 };
 
 /// Ticks every 5 ms while a handler runs and keeps the longest wait between two ticks: how long

@@ -32,8 +32,10 @@ QString QtDialogs::GetSaveFileName(QWidget* parent, const QString& title, const 
                                         QtFilterOf(filter));
 }
 
-void QtDialogs::Message(QWidget* parent, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+void QtDialogs::Message(QWidget* parent, const QString& text, const QString& title,
+                        MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -6,6 +6,9 @@ class QWidget;
 
 namespace tambrix::ui {
 
+/// The icon of a message: information for what the user should know, a warning for a failure.
+enum class MessageIcon { Information, Warning };
+
 /// The platform's file dialog and message box, behind one seam so that tests can answer them.
 /// Filters are written "Description|pattern|Description|pattern".
 class Dialogs {
@@ -19,9 +22,10 @@ public:
     /// its full path, or an empty text when the user cancels.
     virtual QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
                                     const QString& fileName, const QString& folder = QString()) = 0;
-    /// Shows `text` under `title` with the information icon and one OK button; returns once the
-    /// user has dismissed it.
-    virtual void Message(QWidget* parent, const QString& text, const QString& title) = 0;
+    /// Shows `text` under `title` with `icon` and one OK button; returns once the user has
+    /// dismissed it.
+    virtual void Message(QWidget* parent, const QString& text, const QString& title,
+                         MessageIcon icon) = 0;
     /// Shows `text` under `title` with the warning icon in a window of its own that does not
     /// block `parent` and stays until the user closes it; replaces a note shown before.
     virtual void Note(QWidget* parent, const QString& text, const QString& title);
@@ -36,7 +40,8 @@ public:
                             const QString& fileName, const QString& folder = QString()) override;
     QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
                             const QString& fileName, const QString& folder = QString()) override;
-    void Message(QWidget* parent, const QString& text, const QString& title) override;
+    void Message(QWidget* parent, const QString& text, const QString& title,
+                 MessageIcon icon) override;
 };
 
 /// "Text File|*.txt|All Files|*.*" in Qt's form "Text File (*.txt);;All Files (*.*)". A last

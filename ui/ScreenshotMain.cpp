@@ -35,7 +35,7 @@ public:
                             const QString&) override {
         return {};
     }
-    void Message(QWidget*, const QString& text, const QString&) override {
+    void Message(QWidget*, const QString& text, const QString&, tambrix::ui::MessageIcon) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         ++messages;
     }

@@ -214,7 +214,7 @@ void frmMain::AddStartUpProblem(const QString& text) {
 void frmMain::AfterStartUp() {
     // Shown once the window is up, over it; a map named on the command line opens after it.
     if (!m_startUpMessage.isEmpty()) {
-        m_dialogs.Message(this, m_startUpMessage, MainCaption);
+        m_dialogs.Message(this, m_startUpMessage, MainCaption, MessageIcon::Warning);
     }
     if (!m_pendingOpen.isEmpty()) {
         OpenPath(std::exchange(m_pendingOpen, QString()));
@@ -266,12 +266,12 @@ void frmMain::OpenPath(const QString& path) {
         m_dialogs.Message(this,
                           Quoted(path) + QStringLiteral(" was not opened: another map is being "
                                                         "read. Open it once the reading is done."),
-                          MainCaption);
+                          MainCaption, MessageIcon::Warning);
         return;
     }
     const auto kind = KindOf(path);
     if (!kind) {
-        m_dialogs.Message(this, NotAMap(path), MainCaption);
+        m_dialogs.Message(this, NotAMap(path), MainCaption, MessageIcon::Warning);
         emit OpeningDone(false);
         return;
     }
@@ -313,12 +313,13 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
             this,
             QStringLiteral("The map could not be opened.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
-            MainCaption);
+            MainCaption, MessageIcon::Warning);
         emit OpeningDone(false);
         return;
     }
     if (m_state.WeaponSpawnCount == 0 && m_state.ItemSpawnCount == 0) {
-        m_dialogs.Message(this, QStringLiteral("No qm_entites found. Closing file."), MainCaption);
+        m_dialogs.Message(this, QStringLiteral("No qm_entites found. Closing file."), MainCaption,
+                          MessageIcon::Information);
         emit OpeningDone(false);
         return;
     }
@@ -360,7 +361,7 @@ void frmMain::FillRecentMenu() {
                 m_dialogs.Message(this,
                                   Quoted(path) + QStringLiteral(" no longer exists. It was "
                                                                 "taken off the recent maps."),
-                                  MainCaption);
+                                  MainCaption, MessageIcon::Warning);
                 return;
             }
             OpenPath(path);
@@ -413,7 +414,7 @@ void frmMain::OpenDropped(const QStringList& files) {
     const auto first = std::find_if(files.begin(), files.end(),
                                     [](const QString& file) { return KindOf(file).has_value(); });
     if (first == files.end()) {
-        m_dialogs.Message(this, NotAMap(files.value(0)), MainCaption);
+        m_dialogs.Message(this, NotAMap(files.value(0)), MainCaption, MessageIcon::Warning);
         return;
     }
     const QString map = *first;
@@ -429,7 +430,7 @@ void frmMain::OpenDropped(const QStringList& files) {
                           QStringLiteral("One map opens at a time: %1 was opened and these were "
                                          "left:\n\n%2")
                               .arg(Quoted(map), names.join(QLatin1Char('\n'))),
-                          MainCaption);
+                          MainCaption, MessageIcon::Information);
     }
 }
 
@@ -489,7 +490,7 @@ void frmMain::mnuCreate_Click() {
             this,
             QStringLiteral("The loadout cannot be created.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
-            MainCaption);
+            MainCaption, MessageIcon::Warning);
         return;
     }
     frmOutput& output = Output();

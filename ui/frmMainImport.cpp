@@ -63,7 +63,7 @@ void frmMain::mnuImport_Click() {
             this,
             QStringLiteral("The loadout could not be imported; nothing was applied.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
-            MainCaption);
+            MainCaption, MessageIcon::Warning);
         return;
     }
     const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
@@ -91,7 +91,7 @@ void frmMain::mnuImport_Click() {
                       QStringLiteral("Loadout imported: ") + set +
                           QStringLiteral(". Not applied as the file reads:\n\n") +
                           Lines(loadout::GroupedFindingLines(report, MessageLines)),
-                      MainCaption);
+                      MainCaption, MessageIcon::Warning);
 }
 
 void frmMain::ShowMapCheck() {

@@ -147,7 +147,7 @@ void frmOutput::mnuSave_Click() {
         m_dialogs.Message(this,
                           QStringLiteral("The loadout was not saved.\n\n") +
                               FromUtf8(written.error().message),
-                          MainCaption);
+                          MainCaption, MessageIcon::Warning);
     }
 }
 
@@ -178,7 +178,7 @@ void frmOutput::mnuColorize_Click() {
                                          "not be stored for the next start.\n\n")
                                   .arg(switchOn ? QStringLiteral("on") : QStringLiteral("off")) +
                               FromUtf8(stored.error().message),
-                          MainCaption);
+                          MainCaption, MessageIcon::Warning);
     }
 }
 

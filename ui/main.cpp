@@ -29,7 +29,8 @@ public:
                             const QString&) override {
         return {};
     }
-    void Message(QWidget*, const QString& text, const QString& title) override {
+    void Message(QWidget*, const QString& text, const QString& title,
+                 tambrix::ui::MessageIcon) override {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
     }
 };

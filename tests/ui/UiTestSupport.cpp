@@ -25,8 +25,9 @@ QString FakeDialogs::GetSaveFileName(QWidget*, const QString& title, const QStri
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
-void FakeDialogs::Message(QWidget*, const QString& text, const QString& title) {
+void FakeDialogs::Message(QWidget*, const QString& text, const QString& title, MessageIcon icon) {
     messages.append({text, title});
+    messageIcons.append(icon);
 }
 
 void FakeDialogs::Note(QWidget*, const QString& text, const QString& title) {

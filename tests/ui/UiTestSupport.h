@@ -38,6 +38,7 @@ public:
     QList<DialogRequest> openRequests;
     QList<DialogRequest> saveRequests;
     QList<std::pair<QString, QString>> messages; ///< text, title
+    QList<MessageIcon> messageIcons;             ///< the icon of each message
     QList<std::pair<QString, QString>> notes;    ///< text, title of the notes that do not block
     int notesClosed = 0;
 
@@ -45,7 +46,7 @@ public:
                             const QString& fileName, const QString& folder = QString()) override;
     QString GetSaveFileName(QWidget*, const QString& title, const QString& filter,
                             const QString& fileName, const QString& folder = QString()) override;
-    void Message(QWidget*, const QString& text, const QString& title) override;
+    void Message(QWidget*, const QString& text, const QString& title, MessageIcon icon) override;
     void Note(QWidget*, const QString& text, const QString& title) override;
     void CloseNote(QWidget*) override;
 };

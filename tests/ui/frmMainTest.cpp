@@ -171,6 +171,7 @@ void frmMainTest::readsStartupSettings() {
         QVERIFY2(f.dialogs.messages[0].first.contains(problem),
                  qPrintable(f.dialogs.messages[0].first));
         QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+        QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     }
 }
 
@@ -361,6 +362,7 @@ void frmMainTest::mapWithoutSpawnersIsReported() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].first, QStringLiteral("No qm_entites found. Closing file."));
     QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Information);
     VerifyNoMap(f);
     QCOMPARE(f.state.WeaponSpawnCount, 0);
     f.OpenOutputMenu();
@@ -394,6 +396,7 @@ void frmMainTest::unreadableMapIsReported() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].first.contains(name), qPrintable(f.dialogs.messages[0].first));
     QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     VerifyNoMap(f);
     QCOMPARE(f.state.WeaponSpawnCount, 0);
     QCOMPARE(f.state.ItemSpawnCount, 0);

@@ -216,6 +216,7 @@ void frmOutputTest::colorizedThatCannotStoreSaysSo() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].first.contains(QStringLiteral("appinfo.ini")),
              qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
 }
 
 void frmOutputTest::saveWritesTextAndFinalBreak() {
@@ -268,6 +269,7 @@ void frmOutputTest::saveThatFailsSaysSoAndKeepsFile() {
     CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].first.contains(target), qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     QVERIFY(QDir(f.dir.filePath(QStringLiteral("taken/inside"))).exists());
 }
 
