@@ -4,6 +4,7 @@
 #include "readers/VmfReader.h"
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
+#include "ui/PathLabel.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
@@ -167,7 +168,7 @@ void frmMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("SB"));
     bar->setSizeGripEnabled(false);
-    m_statusText = new QLabel(bar);
+    m_statusText = new PathLabel(bar);
     m_statusText->setObjectName(QStringLiteral("SBText"));
     bar->addWidget(m_statusText, 1);
     m_progress = new QProgressBar(bar);
@@ -222,7 +223,7 @@ void frmMain::AfterStartUp() {
 }
 
 QString frmMain::StatusText() const {
-    return m_statusText->text();
+    return m_statusText->Path();
 }
 
 frmOutput& frmMain::Output() {
@@ -338,7 +339,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
 }
 
 void frmMain::SetStatusText(const QString& text) {
-    m_statusText->setText(text);
+    m_statusText->SetPath(text);
     // The Output menu decides this as it opens; its shortcut needs it decided now.
     mnuCreate->setEnabled(!text.isEmpty());
     UpdateImportEnabled();

@@ -17,13 +17,13 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
-class QLabel;
 class QMimeData;
 class QMenu;
 class QProgressBar;
 
 namespace tambrix::ui {
 
+class PathLabel;
 class frmOutput;
 
 /// The main window: the menus, the two spawn lists with their editing groups, the status bar
@@ -108,7 +108,7 @@ private:
 
     SpawnEditGroup* m_weapons = nullptr;
     SpawnEditGroup* m_items = nullptr;
-    QLabel* m_statusText = nullptr;
+    PathLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};
     QMenu* mnuRecent = nullptr;

@@ -7,6 +7,8 @@
 #include "ui/frmOutput.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -75,6 +77,8 @@ private slots:
     void unreadableMapIsReported_data();
     void unreadableMapIsReported();
     void closeCurrentResetsWindowAndState();
+    void statusBarShowsFileNameOfLongPath_data();
+    void statusBarShowsFileNameOfLongPath();
     void readingLocksOpenAndCloseAndShowsProgress_data();
     void readingLocksOpenAndCloseAndShowsProgress();
     void exitDuringReadingEndsCleanly();
@@ -424,6 +428,44 @@ void frmMainTest::closeCurrentResetsWindowAndState() {
         QCOMPARE(f.state.ColorizeFlag, 1);
         QVERIFY(f.state.MapText.empty());
     }
+}
+
+void frmMainTest::statusBarShowsFileNameOfLongPath_data() {
+    QTest::addColumn<int>("depth"); // folders between the test folder and the map
+    QTest::newRow("short-path") << 0;
+    QTest::newRow("deep-folder") << 8;
+}
+
+void frmMainTest::statusBarShowsFileNameOfLongPath() {
+    QFETCH(int, depth);
+    MainFixture f;
+    QString folder;
+    for (int i = 0; i < depth; ++i) {
+        folder += QStringLiteral("maps_of_the_quillmere_mapping_contest_%1/").arg(i);
+    }
+    QVERIFY(QDir(f.dir.path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    const QString path =
+        f.OpenVmf({{"qm_weaponspawner", "w"}}, folder + QStringLiteral("lockdown_final.vmf"));
+    const auto* label = f.Find<QLabel>("SBText");
+    QCOMPARE(f.window->StatusText(), path); // what the commands read: the whole path
+    QCOMPARE(label->toolTip(), path);
+    QVERIFY2(label->text().endsWith(QStringLiteral("lockdown_final.vmf")),
+             qPrintable(label->text()));
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+             qPrintable(label->text()));
+    // Shown whole when it fits, shortened in the middle when it does not.
+    const bool fits = label->fontMetrics().horizontalAdvance(path) <= label->contentsRect().width();
+    QVERIFY(depth == 0 || !fits);
+    QCOMPARE(label->text() == path, fits);
+    if (!fits) {
+        QVERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->text().startsWith(path.left(4)));
+    }
+    f.OpenOutputMenu();
+    QVERIFY(f.Action("mnuCreate")->isEnabled());
+    f.Action("mnuClose")->trigger();
+    QCOMPARE(label->text(), QString());
+    QCOMPARE(label->toolTip(), QString());
 }
 
 void frmMainTest::readingLocksOpenAndCloseAndShowsProgress_data() {
