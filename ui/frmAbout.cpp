@@ -1,5 +1,6 @@
 #include "ui/frmAbout.h"
 
+#include "ui/ModalWindow.h"
 #include "ui/ProgramArt.h"
 #include "ui/Twips.h"
 
@@ -17,6 +18,7 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
     setWindowTitle(QStringLiteral("About Tambrix "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(TwipsToPixels(5265, this), TwipsToPixels(1680, this));
+    KeepFromMinimising(*this);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));

@@ -3,6 +3,8 @@
 #include "core/AtomicFile.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/ModalWindow.h"
+#include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
 #include "ui/Twips.h"
 #include "ui/UserPrefs.h"
@@ -13,8 +15,6 @@
 #include <QMenuBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tambrix::ui {
 
@@ -34,9 +34,11 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
       m_cd(cd), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Loadout Created"));
+    setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
+    KeepFromMinimising(*this);
 
     auto* menuBar = new QMenuBar(this);
     QMenu* mnuFile = menuBar->addMenu(QStringLiteral("&File"));
@@ -63,14 +65,9 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
     mnuColorize->setChecked(m_state.ColorizeFlag != 0);
     connect(mnuColorize, &QAction::triggered, this, &frmOutput::mnuColorize_Click);
 
-    m_client = new QWidget(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menuBar);
-    layout->addWidget(m_client, 1);
-
-    Text1 = new QTextEdit(m_client);
+    // The box fills what the frame, the caption and the menu bar leave of the window, whatever
+    // size the window manager gives them, at the first showing and after every resize.
+    Text1 = new QTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setAcceptRichText(false);
@@ -79,30 +76,18 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
     font.setPointSizeF(9.75);
     font.setStyleHint(QFont::SansSerif);
     Text1->setFont(font);
-    Text1->move(0, 0);
     m_box = std::make_unique<RichTextBoxAdapter>(*Text1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(Text1, 1);
 
     resize(TwipsToPixels(6450, this), TwipsToPixels(5610, this));
 }
 
 frmOutput::~frmOutput() = default;
-
-void frmOutput::FitBox() {
-    const QSize outer = frameGeometry().size();
-    const int width = std::max(0, outer.width() - TwipsToPixels(125, this));
-    const int height = std::max(0, outer.height() - TwipsToPixels(650, this));
-    Text1->setGeometry(0, 0, width, height);
-}
-
-void frmOutput::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    FitBox();
-}
-
-void frmOutput::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    FitBox();
-}
 
 void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
     const auto length =

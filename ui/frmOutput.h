@@ -17,6 +17,7 @@ namespace tambrix::ui {
 
 /// The output window "Loadout Created": the loadout text in a read-only rich-text box, with
 /// Save, Copy to Clipboard and the Colorized switch, which is stored in the settings file at once.
+/// A sizable tool window with a close box only; the box fills the area under the menu bar.
 class frmOutput : public QDialog {
     Q_OBJECT
 
@@ -40,12 +41,7 @@ public:
     void mnuCopy_Click();
     void mnuColorize_Click();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FitBox();
     void ColourAll(std::uint32_t colour, bool thenColorize);
 
     core::MapState& m_state;
@@ -54,7 +50,6 @@ private:
     CommonDialog& m_cd;
     Dialogs& m_dialogs;
     std::unique_ptr<RichTextBoxAdapter> m_box;
-    QWidget* m_client = nullptr;
     QAction* mnuColorize = nullptr;
 };
 

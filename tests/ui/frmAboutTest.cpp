@@ -41,7 +41,16 @@ void frmAboutTest::aboutIsModalAndOkClosesIt() {
             shown = true;
             QCOMPARE(about->windowTitle(), QStringLiteral("About Tambrix "));
             QCOMPARE(about->parentWidget(), f.window.get());
-            QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
+            // A fixed dialog without a control box.
+            const Qt::WindowFlags flags = about->windowFlags();
+            QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+            QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QCOMPARE(about->minimumSize(), about->maximumSize());
+            // Minimised by a window manager that offers it anyway, it comes back at once.
+            about->showMinimized();
+            QTRY_VERIFY(!about->isMinimized());
+            QCOMPARE(QApplication::activeModalWidget(), about);
             QCOMPARE(about->size(), QSize(TwipsToPixels(5265, about), TwipsToPixels(1680, about)));
             const auto* credit = about->findChild<QLabel*>("Label1");
             QVERIFY(credit->text().contains(QStringLiteral("Tambrix project")));

@@ -93,6 +93,8 @@ void frmMainTest::startsInNoMapState() {
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Tambrix Beta"));
     QCOMPARE(f.window->minimumSize(), f.window->maximumSize()); // fixed size
     QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(f.window->windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(f.Find<QGroupBox>("Frame3")->title(), QStringLiteral("WeaponControl"));
     QCOMPARE(f.Find<QGroupBox>("Frame4")->title(), QStringLiteral("ItemControl"));
     QCOMPARE(test::Caption(f.OpenAction(0)), QStringLiteral("Open BSP"));

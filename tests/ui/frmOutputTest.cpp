@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
 #include "ui/Twips.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -84,8 +86,9 @@ private slots:
     void saveThatFailsSaysSoAndKeepsFile_data();
     void saveThatFailsSaysSoAndKeepsFile();
     void copyPutsTextWithoutFinalBreak();
-    void boxFollowsWindowSize_data();
-    void boxFollowsWindowSize();
+    void boxFillsWindowUnderMenuBar_data();
+    void boxFillsWindowUnderMenuBar();
+    void isSizableToolWindowThatStaysShown();
     void closedWindowIsMadeAnew_data();
     void closedWindowIsMadeAnew();
 };
@@ -285,26 +288,51 @@ void frmOutputTest::copyPutsTextWithoutFinalBreak() {
     QVERIFY(copied.endsWith(QLatin1Char('}')));
 }
 
-void frmOutputTest::boxFollowsWindowSize_data() {
-    QTest::addColumn<QSize>("outer");
+void frmOutputTest::boxFillsWindowUnderMenuBar_data() {
+    QTest::addColumn<QSize>("outer"); // empty: as first shown
+    QTest::newRow("first-showing") << QSize();
     QTest::newRow("larger") << QSize(700, 520);
     QTest::newRow("narrow") << QSize(200, 400);
-    QTest::newRow("smaller-than-the-margins") << QSize(5, 20);
+    QTest::newRow("smaller-than-its-menu") << QSize(5, 20);
 }
 
-void frmOutputTest::boxFollowsWindowSize() {
+// The box takes all the window has below the menu bar: no band under it, no edge cut off.
+void frmOutputTest::boxFillsWindowUnderMenuBar() {
     QFETCH(QSize, outer);
     MainFixture f;
     f.OpenVmf(Spawners);
     CreateLoadout(f, [&](frmOutput& output) {
-        QVERIFY(!output.isMinimized());
-        output.setMinimumSize(1, 1);
-        output.resize(outer);
-        const QSize frame = output.frameGeometry().size();
-        const QSize expected(std::max(0, frame.width() - TwipsToPixels(125, &output)),
-                             std::max(0, frame.height() - TwipsToPixels(650, &output)));
-        QCOMPARE(output.Text1->size(), expected);
-        QCOMPARE(output.Text1->pos(), QPoint(0, 0));
+        if (outer.isValid()) {
+            output.setMinimumSize(1, 1);
+            output.resize(outer);
+            QCoreApplication::processEvents();
+        }
+        const QMenuBar* menu = output.findChild<QMenuBar*>();
+        const QRect below(QPoint(0, menu->geometry().bottom() + 1),
+                          QPoint(output.width() - 1, output.height() - 1));
+        QCOMPARE(output.Text1->geometry(), below);
+        QCOMPARE(output.Text1->x(), 0);
+        QVERIFY(output.Text1->height() > 0);
+    });
+}
+
+void frmOutputTest::isSizableToolWindowThatStaysShown() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    CreateLoadout(f, [&](frmOutput& output) {
+        const Qt::WindowFlags flags = output.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(output.minimumSize() != output.maximumSize()); // sizable
+        QCOMPARE(output.windowIcon().pixmap(32).toImage(), ProgramIcon().pixmap(32).toImage());
+
+        // A window manager that minimises it anyway: it comes back, still modal over the main
+        // window, which would otherwise stay blocked behind nothing.
+        output.showMinimized();
+        QTRY_VERIFY(!output.isMinimized());
+        QVERIFY(output.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &output);
     });
 }
 
