@@ -34,8 +34,8 @@ void RegisterLoadoutBenchmarks();
 /// 10,000 and 100,000 spawn points.
 void RegisterImportBenchmarks();
 
-/// BM_WindowOpenVmf_ for every map size, BM_CreateLoadoutPlain_5000,
-/// BM_CreateLoadoutColoured_5000, BM_SetDelayOnSelected_5000 and BM_ChangeSelection_5000.
+/// BM_WindowOpenVmf_ for every map size; BM_CreateLoadoutPlain_ and BM_CreateLoadoutColoured_ for
+/// 5,000 and 25,000 spawn points; BM_SetDelayOnSelected_5000 and BM_ChangeSelection_5000.
 /// Registers nothing unless a QApplication exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);
 

@@ -1,13 +1,15 @@
 // The desktop program's figures: choosing the 200 MB editor map until both lists are filled
 // (beside OpenVmf alone, in the same run), Create Loadout coloured beside Create Loadout plain
-// for the map's 5,000 spawn points, and editing 5,000 selected spawn points of one list at once.
+// for 5,000 and 25,000 spawn points, and editing 5,000 selected spawn points of one list at once.
 // The main window runs offscreen, driven through its handlers.
 
 #include "bench/BenchRegistry.h"
+#include "bench/GeneratorText.h"
 #include "bench/MapGenerator.h"
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
+#include "ui/DropDownList.h"
 #include "ui/ScrollBar.h"
 #include "ui/SpawnEditGroup.h"
 #include "ui/frmMain.h"
@@ -124,32 +126,59 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
         static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
 }
 
-void CreateLoadout(benchmark::State& run, const BenchOptions& options, bool coloured) {
-    std::string error;
-    BenchDialogs dialogs;
-    // The 200 MB editor map holds 5,000 spawn points.
-    dialogs.mapPath =
-        QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, 200), error));
-    if (!error.empty()) {
-        run.SkipWithError(error.c_str());
-        return;
+/// Gives the window's map state `spawnPoints` spawn points, three weapons to every two items, with
+/// varied delays and choices from the window's pick lists, as after a user has worked through a
+/// large map.
+void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t weaponChoices,
+               std::int16_t itemChoices) {
+    core::ResetMapState(state);
+    Rng rng(0xC0105u + static_cast<std::uint64_t>(spawnPoints));
+    state.WeaponSpawnCount = spawnPoints * 3 / 5;
+    state.ItemSpawnCount = spawnPoints - state.WeaponSpawnCount;
+    state.WeaponSpawns.resize(static_cast<std::size_t>(state.WeaponSpawnCount));
+    state.ItemSpawns.resize(static_cast<std::size_t>(state.ItemSpawnCount));
+    std::int32_t index = 0;
+    for (auto& slot : state.WeaponSpawns) {
+        slot.UniqueName = SpawnName("weapon", index++);
+        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
+        slot.Choice = static_cast<std::int16_t>(rng.Range(0, weaponChoices - 1));
     }
+    index = 0;
+    for (auto& slot : state.ItemSpawns) {
+        slot.UniqueName = SpawnName("item", index++);
+        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
+        slot.Choice = static_cast<std::int16_t>(rng.Range(0, itemChoices - 1));
+    }
+}
+
+/// Create Loadout as the menu runs it: the text is built, put into the output window, coloured or
+/// made black, and the window shown; it closes as soon as it runs its own event loop.
+void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints,
+                   bool coloured) {
+    BenchDialogs dialogs;
     core::MapState state;
     core::ResetMapState(state);
     ui::frmMain window(state, dialogs, options.settingsPath);
     window.show();
-    window.mnuBSPorVMF_Click(1);
+    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
+              static_cast<std::int16_t>(window.Items()->Pick->count()));
     state.ColorizeFlag = coloured ? 1 : 0;
+    std::size_t length = 0;
     for (auto _ : run) {
-        // The output window is modal: close it as soon as it runs its own event loop.
-        QTimer::singleShot(0, &window, [&window] {
+        QTimer::singleShot(0, &window, [&window, &length] {
             if (ui::frmOutput* output = window.OutputWindow()) {
+                length = output->Box().Text().size();
                 output->done(0);
             }
         });
         window.mnuCreate_Click();
     }
+    if (length == 0) {
+        run.SkipWithError("the output window showed no loadout");
+        return;
+    }
     run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+    run.counters["characters"] = static_cast<double>(length);
 }
 
 /// An editor map of `count` weapon spawn points and nothing else, written once into the map folder.
@@ -263,15 +292,22 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);
     }
-    for (const bool coloured : {false, true}) {
-        benchmark::RegisterBenchmark(
-            coloured ? "BM_CreateLoadoutColoured_5000" : "BM_CreateLoadoutPlain_5000",
-            [options, coloured](benchmark::State& run) { CreateLoadout(run, options, coloured); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.2)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+    // Plain and coloured side by side for each size, in the same run.
+    for (const std::int32_t spawnPoints : {5000, 25000}) {
+        for (const bool coloured : {false, true}) {
+            const std::string name =
+                std::string(coloured ? "BM_CreateLoadoutColoured_" : "BM_CreateLoadoutPlain_") +
+                std::to_string(spawnPoints);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [options, spawnPoints, coloured](benchmark::State& run) {
+                                             CreateLoadout(run, options, spawnPoints, coloured);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
     }
     benchmark::RegisterBenchmark(
         "BM_SetDelayOnSelected_5000",

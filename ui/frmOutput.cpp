@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/LoadoutView.h"
 #include "ui/ModalWindow.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace tambrix::ui {
@@ -67,11 +67,10 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
 
     // The box fills what the frame, the caption and the menu bar leave of the window, whatever
     // size the window manager gives them, at the first showing and after every resize.
-    Text1 = new QTextEdit(this);
+    Text1 = new LoadoutView(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
-    Text1->setAcceptRichText(false);
-    Text1->setLineWrapMode(QTextEdit::NoWrap);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.75);
     font.setStyleHint(QFont::SansSerif);

@@ -11,9 +11,10 @@
 #include <string>
 
 class QAction;
-class QTextEdit;
 
 namespace tambrix::ui {
+
+class LoadoutView;
 
 /// The output window "Loadout Created": the loadout text in a read-only rich-text box, with
 /// Save, Copy to Clipboard and the Colorized switch, which is stored in the settings file at once.
@@ -33,7 +34,7 @@ public:
     void ShowLoadout(bool coloured);
 
     RichTextBoxAdapter& Box() { return *m_box; }
-    QTextEdit* Text1 = nullptr;
+    LoadoutView* Text1 = nullptr;
 
     // Menu handlers.
     void mnuSave_Click();

@@ -3,12 +3,13 @@
 #include "UiTestSupport.h"
 
 #include "ui/DropDownList.h"
+#include "ui/LoadoutView.h"
 #include "ui/RichTextBoxAdapter.h"
 #include "ui/ScrollBar.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QtTest>
 
 using namespace tambrix;
@@ -29,6 +30,7 @@ private slots:
     void richTextBoxColoursByTextOffset_data();
     void richTextBoxColoursByTextOffset();
     void richTextBoxBatchGivesSameColours();
+    void richTextBoxColoursEveryLineOfALongText();
     void qtFilterOf_data();
     void qtFilterOf();
     void commonDialogCancelKeepsFileName();
@@ -183,7 +185,8 @@ void PlatformTest::richTextBoxColoursByTextOffset() {
     QFETCH(int, start);
     QFETCH(int, length);
 
-    QTextEdit edit;
+    LoadoutView edit;
+    edit.show();
     RichTextBoxAdapter box(edit);
     const std::string bytes = text.toStdString();
     box.SetText(bytes);
@@ -198,15 +201,17 @@ void PlatformTest::richTextBoxColoursByTextOffset() {
 
     std::vector<std::uint32_t> expected(bytes.size(), loadout::Green);
     std::fill_n(expected.begin() + start, length, loadout::DarkRed);
-    QCOMPARE(test::DocumentColours(*edit.document()), test::TextToDocumentColours(bytes, expected));
+    QCOMPARE(test::ShownColours(edit), test::TextToDocumentColours(bytes, expected));
     QCOMPARE(edit.textCursor().selectionStart(), box.DocumentPosition(start));
     QCOMPARE(edit.textCursor().selectionEnd(), box.DocumentPosition(start + length));
 }
 
 void PlatformTest::richTextBoxBatchGivesSameColours() {
     const std::string text = "//x\r\n{\r\n  \"a\" delay\r\n}";
-    QTextEdit direct;
-    QTextEdit batched;
+    LoadoutView direct;
+    LoadoutView batched;
+    direct.show();
+    batched.show();
     RichTextBoxAdapter directBox(direct);
     RichTextBoxAdapter batchedBox(batched);
     directBox.SetText(text);
@@ -225,9 +230,48 @@ void PlatformTest::richTextBoxBatchGivesSameColours() {
         box->SetSelStart(0);
     }
     batchedBox.EndBatch();
-    QCOMPARE(test::DocumentColours(*batched.document()), test::DocumentColours(*direct.document()));
+    QCOMPARE(test::ShownColours(batched), test::ShownColours(direct));
     QCOMPARE(batched.textCursor().position(), 0);
     QVERIFY(!batched.textCursor().hasSelection());
+}
+
+// Colours reach lines far below the first page, lines drawn before a later colouring take the new
+// colours, and the view scrolls through every line of the text.
+void PlatformTest::richTextBoxColoursEveryLineOfALongText() {
+    std::string text;
+    for (int line = 0; line < 1000; ++line) {
+        text += "line " + std::to_string(line) + (line % 7 == 0 ? "\r" : "\r\n");
+    }
+    text += "end";
+    LoadoutView view;
+    view.resize(300, 200);
+    view.show();
+    RichTextBoxAdapter box(view);
+    box.SetText(text);
+    QCOMPARE(view.toPlainText().count(QLatin1Char('\n')), 1000);
+
+    const auto size = static_cast<std::int32_t>(text.size());
+    std::vector<std::uint32_t> expected(text.size(), loadout::Green);
+    box.SetSelStart(0);
+    box.SetSelLength(size);
+    box.SetSelColor(loadout::Green);
+    QCOMPARE(test::ShownColours(view), test::TextToDocumentColours(text, expected));
+    QVERIFY(view.verticalScrollBar()->maximum() > 900); // one step per line, from the start
+
+    // Every third character blue, now that every line has been drawn once.
+    for (std::int32_t at = 0; at < size; at += 3) {
+        box.SetSelStart(at);
+        box.SetSelLength(1);
+        box.SetSelColor(loadout::Blue);
+        expected[static_cast<std::size_t>(at)] = loadout::Blue;
+    }
+    box.SetSelStart(size - 3);
+    box.SetSelLength(3);
+    box.SetSelColor(loadout::DarkRed);
+    std::fill(expected.end() - 3, expected.end(), loadout::DarkRed);
+    QCOMPARE(test::ShownColours(view), test::TextToDocumentColours(text, expected));
+    QCOMPARE(view.textCursor().selectionStart(), box.DocumentPosition(size - 3));
+    QCOMPARE(view.textCursor().selectionEnd(), box.DocumentPosition(size));
 }
 
 void PlatformTest::qtFilterOf_data() {

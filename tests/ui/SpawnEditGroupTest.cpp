@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/DropDownList.h"
+#include "ui/LoadoutView.h"
 #include "ui/ScrollBar.h"
 #include "ui/SpawnList.h"
 #include "ui/Twips.h"
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>

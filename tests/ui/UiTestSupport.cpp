@@ -1,14 +1,18 @@
 #include "UiTestSupport.h"
 
+#include "ui/LoadoutView.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tambrix::ui::test {
@@ -105,15 +109,34 @@ std::string ReadFile(const QString& path) {
     return file.readAll().toStdString();
 }
 
-std::vector<std::uint32_t> DocumentColours(const QTextDocument& document) {
+std::vector<std::uint32_t> ShownColours(LoadoutView& view) {
+    QScrollBar* bar = view.verticalScrollBar();
+    const int kept = bar->value();
+    for (int value = 0;; value += std::max(1, bar->pageStep())) {
+        bar->setValue(std::min(value, bar->maximum()));
+        view.viewport()->grab(); // paints it, as the screen would
+        if (value >= bar->maximum()) {
+            break;
+        }
+    }
+    bar->setValue(kept);
+
     std::vector<std::uint32_t> colours;
+    const QTextDocument& document = *view.document();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QColor colour = fragment.charFormat().foreground().color();
+        const QString text = block.text();
+        std::vector<std::uint32_t> line(static_cast<std::size_t>(text.size()), NotDrawn);
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            const QColor colour = range.format.foreground().color();
             const auto bgr = static_cast<std::uint32_t>(colour.blue() << 16 | colour.green() << 8 |
                                                         colour.red());
-            colours.insert(colours.end(), static_cast<std::size_t>(fragment.length()), bgr);
+            for (int i = range.start; i < range.start + range.length && i < text.size(); ++i) {
+                line[static_cast<std::size_t>(i)] = bgr;
+            }
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            colours.push_back(text[i] == QChar::LineSeparator ? LineBreak
+                                                              : line[static_cast<std::size_t>(i)]);
         }
         if (block.next().isValid()) {
             colours.push_back(LineBreak);

@@ -18,7 +18,10 @@
 
 class QAction;
 class QMenu;
-class QTextDocument;
+
+namespace tambrix::ui {
+class LoadoutView;
+} // namespace tambrix::ui
 
 namespace tambrix::ui::test {
 
@@ -74,12 +77,15 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::stri
 /// The whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const QString& path);
 
-/// Marks a paragraph break in DocumentColours.
+/// Marks a line break in ShownColours.
 inline constexpr std::uint32_t LineBreak = 0xFFFFFFFFu;
+/// Marks a character of a line that was never drawn in ShownColours.
+inline constexpr std::uint32_t NotDrawn = 0xFFFFFFFEu;
 
-/// The colour of every document character, as 0xBBGGRR, one entry per position of the
-/// document's text; a paragraph break counts as one position.
-std::vector<std::uint32_t> DocumentColours(const QTextDocument& document);
+/// The colour the view draws every character in, as 0xBBGGRR, one entry per document position;
+/// a line break counts as one position. The view (shown) is scrolled from top to bottom and
+/// painted at every page, as a user reading the whole text would see it, then scrolled back.
+std::vector<std::uint32_t> ShownColours(LoadoutView& view);
 /// Colours per character of a text (CR LF line breaks) in the document's positions: one
 /// LineBreak per line break.
 std::vector<std::uint32_t> TextToDocumentColours(const std::string& text,

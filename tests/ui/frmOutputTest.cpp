@@ -7,6 +7,7 @@
 #include "core/SettingsStore.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/LoadoutView.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
 #include "ui/Twips.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -143,7 +143,7 @@ void frmOutputTest::createShowsLoadout() {
         QCOMPARE(output.Box().Text(), text);
         QCOMPARE(output.Text1->toPlainText(),
                  Cp1252ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        QCOMPARE(test::DocumentColours(*output.Text1->document()), ExpectedColours(text, coloured));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, coloured));
         QCOMPARE(output.Text1->textCursor().position(), 0);
         QVERIFY(!output.Text1->textCursor().hasSelection());
         QCOMPARE(ActionOf(output, "mnuColorize")->isChecked(), checked);
@@ -178,14 +178,12 @@ void frmOutputTest::colorizedSwitchesAndStores() {
         QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)), stored);
         QCOMPARE(f.state.ColorizeFlag, flagAfter);
         QCOMPARE(colorize->isChecked(), flagAfter != 0);
-        QCOMPARE(test::DocumentColours(*output.Text1->document()),
-                 ExpectedColours(text, colouredAfter));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, colouredAfter));
 
         colorize->trigger(); // twice brings back the look of colour on or off
         QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)),
                  flagAfter == 1 ? QStringLiteral("0") : QStringLiteral("1"));
-        QCOMPARE(test::DocumentColours(*output.Text1->document()),
-                 ExpectedColours(text, !colouredAfter));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, !colouredAfter));
         QCOMPARE(output.Box().Text(), text);
     });
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -359,7 +357,7 @@ void frmOutputTest::closedWindowIsMadeAnew() {
     CreateLoadout(f, [&](frmOutput& output) {
         QCOMPARE(output.size(), QSize(TwipsToPixels(6450, &output), TwipsToPixels(5610, &output)));
         QVERIFY(ActionOf(output, "mnuColorize")->isChecked());
-        QCOMPARE(test::DocumentColours(*output.Text1->document()), ExpectedColours(text, true));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, true));
     });
 }
 
