@@ -235,6 +235,12 @@ frmOutput& frmMain::Output() {
 
 void frmMain::SetReading(bool reading) {
     m_reading = reading;
+    // The window keeps taking input while a map is read: the cursor says it is busy, not frozen.
+    if (reading) {
+        m_busy.emplace(Qt::BusyCursor);
+    } else {
+        m_busy.reset();
+    }
     for (QAction* action : mnuBSPorVMF) {
         action->setEnabled(!reading);
     }

@@ -4,6 +4,7 @@
 #include "core/SettingsStore.h"
 #include "loadout/LoadoutWriter.h"
 #include "readers/MapLoader.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/SpawnEditGroup.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -126,6 +128,7 @@ private:
     int m_yieldIntervalMs = 30;
     std::uint64_t m_loadoutLengthLimit = loadout::MaxLoadoutLength;
     bool m_reading = false;
+    std::optional<BusyCursor> m_busy; ///< while a map is read
     bool m_exitRequested = false;
 };
 

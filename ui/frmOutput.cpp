@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
+#include "ui/BusyCursor.h"
 #include "ui/LoadoutView.h"
 #include "ui/ModalWindow.h"
 #include "ui/ProgramArt.h"
@@ -89,6 +90,7 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
 frmOutput::~frmOutput() = default;
 
 void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
+    const BusyCursor busy;
     const auto length =
         static_cast<std::int32_t>(loadout::BuildLoadoutText(m_state, m_lists).size());
     m_box->BeginBatch();
@@ -104,6 +106,7 @@ void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
 }
 
 void frmOutput::ShowLoadout(bool coloured) {
+    const BusyCursor busy;
     m_box->SetText(loadout::BuildLoadoutText(m_state, m_lists));
     if (coloured) {
         ColourAll(loadout::Green, true);

@@ -497,6 +497,8 @@ void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
         QVERIFY(!f.OpenAction(1)->isEnabled());
         QVERIFY(!f.Action("mnuClose")->isEnabled());
         QVERIFY(f.Find<QProgressBar>("readProgress")->isVisible());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QCOMPARE(f.window->StatusText(), QString());
         f.dialogs.openAnswers.append(other);
         f.window->mnuBSPorVMF_Click(1);
@@ -515,6 +517,7 @@ void frmMainTest::readingLocksOpenAndCloseAndShowsProgress() {
     QVERIFY(f.OpenAction(1)->isEnabled());
     QVERIFY(f.Action("mnuClose")->isEnabled());
     QVERIFY(!f.Find<QProgressBar>("readProgress")->isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void frmMainTest::exitDuringReadingEndsCleanly() {

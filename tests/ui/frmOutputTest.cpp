@@ -89,6 +89,7 @@ private slots:
     void boxFillsWindowUnderMenuBar_data();
     void boxFillsWindowUnderMenuBar();
     void isSizableToolWindowThatStaysShown();
+    void busyCursorWhileLoadoutIsColoured();
     void closedWindowIsMadeAnew_data();
     void closedWindowIsMadeAnew();
 };
@@ -331,6 +332,29 @@ void frmOutputTest::isSizableToolWindowThatStaysShown() {
         QTRY_VERIFY(!output.isMinimized());
         QVERIFY(output.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), &output);
+    });
+}
+
+void frmOutputTest::busyCursorWhileLoadoutIsColoured() {
+    MainFixture f(test::ExampleSettings(1));
+    f.OpenVmf(Spawners);
+    QList<bool> busyAtEachMove; // the box's caret moves while the text is put in and coloured
+    QObject::connect(f.window->OutputWindow()->Text1, &QPlainTextEdit::cursorPositionChanged,
+                     f.window.get(), [&] {
+                         const QCursor* cursor = QApplication::overrideCursor();
+                         busyAtEachMove << (cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+                     });
+    CreateLoadout(f, [&](frmOutput& output) {
+        QVERIFY(!busyAtEachMove.isEmpty());
+        QVERIFY(!busyAtEachMove.contains(false));
+        QVERIFY(QApplication::overrideCursor() == nullptr); // not while the user reads it
+        // The user put the caret at the end; Colorized brings it back to the start.
+        output.Text1->moveCursor(QTextCursor::End);
+        busyAtEachMove.clear();
+        ActionOf(output, "mnuColorize")->trigger();
+        QVERIFY(!busyAtEachMove.isEmpty());
+        QVERIFY(!busyAtEachMove.contains(false));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     });
 }
 
