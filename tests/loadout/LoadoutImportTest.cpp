@@ -429,6 +429,30 @@ TEST(LoadoutReader, KeepsTheLineOfEveryValue) {
     EXPECT_EQ(crate.EntityLine, 43);
 }
 
+TEST(LoadoutImport, PairsThousandsOfBlocksOfOneNameInOrder) {
+    constexpr int Spawns = 5000;
+    std::vector<SpawnSlot> weapons(Spawns, SpawnSlot{1, 0, "x"});
+    core::MapState map = test::StateWith(std::move(weapons), {});
+    LoadoutFile file;
+    for (int i = 0; i <= Spawns; ++i) { // one block more than the map has spawn points
+        LoadoutBlock block;
+        block.Name = "x";
+        block.Line = i + 1;
+        block.Delay = std::to_string(i % 60 + 1);
+        file.WeaponBlocks.push_back(block);
+    }
+    const ImportReport report = ApplyLoadout(map, file, test::ExamplePickLists(), 1, 60);
+    for (int i = 0; i < Spawns; ++i) {
+        ASSERT_EQ(map.WeaponSpawns[static_cast<std::size_t>(i)].Delay, i % 60 + 1) << i;
+    }
+    EXPECT_EQ(report.SpawnPointsSet, Spawns);
+    ASSERT_EQ(report.Findings.size(), 2u); // the block too many, the name given more than once
+    EXPECT_EQ(FindingLine(report.Findings[0]),
+              "line 5001: block 5001 of weapon spawn point \"x\" is not applied: the map has "
+              "5000 of that name");
+    EXPECT_EQ(report.Findings[1].Kind, FindingKind::RepeatedName);
+}
+
 TEST(ImportReport, GroupsFindingsUnderHeadingsWithinTheLinesGiven) {
     ImportReport report;
     for (std::int32_t line = 1; line <= 3; ++line) {
