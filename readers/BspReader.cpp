@@ -60,9 +60,11 @@ std::size_t FindLastChar(std::string_view text, std::size_t end, char wanted) {
     while (end > 0) {
         const std::size_t begin = end > chunk ? end - chunk : 0;
         if (std::memchr(text.data() + begin, wanted, end - begin) != nullptr) {
-            for (std::size_t at = end; at > begin; --at)
-                if (text[at - 1] == wanted)
+            for (std::size_t at = end; at > begin; --at) {
+                if (text[at - 1] == wanted) {
                     return at - 1;
+                }
+            }
         }
         end = begin;
     }
