@@ -2,15 +2,13 @@
 // on standard error naming what is wrong, and no output (file or stream) left half-made.
 
 #include "CliTestSupport.h"
+#include "System.h"
 
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tambrix::cli::test {
 namespace {
@@ -101,17 +99,16 @@ Maker Missing(const char* name) {
 Maker Unreadable(const char* name, std::string bytes) {
     return [name, bytes](const TempDir& dir) {
         const auto path = dir.Write(name, bytes);
-        chmod(path.c_str(), 0);
+        tambrix::test::MakeUnreadable(path);
         return path;
     };
 }
 
-Maker Sparse(const char* name, off_t size) {
+/// A file of `size` bytes that takes no disk space where the file system allows it.
+Maker Sparse(const char* name, std::uintmax_t size) {
     return [name, size](const TempDir& dir) {
-        const auto path = (dir.path() / name).string();
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(ftruncate(file, size), 0);
-        close(file);
+        const auto path = dir.Write(name, "");
+        fs::resize_file(path, size);
         return path;
     };
 }
@@ -245,7 +242,12 @@ const BadInputRow FixedRows[] = {
      {"scan"},
      2,
      {"map.txt", ".bsp", ".vmf"}},
-    {"MapOf2GiB", Sparse("huge.bsp", off_t{1} << 31), {}, {"scan"}, 2, {"huge.bsp", "too large"}},
+    {"MapOf2GiB",
+     Sparse("huge.bsp", std::uintmax_t{1} << 31),
+     {},
+     {"scan"},
+     2,
+     {"huge.bsp", "too large"}},
     // Damaged compiled maps: the entity text is searched whatever the header says.
     {"TruncatedCompiledHeader",
      File("map.bsp", "VBSP\x14\0\0\0\x04\x04"s),
@@ -483,8 +485,8 @@ class BadInputTest : public ::testing::TestWithParam<BadInputRow> {};
 
 TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
     const auto& row = GetParam();
-    if (row.needsNonRoot && geteuid() == 0) {
-        GTEST_SKIP() << "root reads files without read permission";
+    if (const auto why = tambrix::test::WhyFilesStayReadable(); row.needsNonRoot && why) {
+        GTEST_SKIP() << *why;
     }
     TempDir dir;
     const auto map = row.map(dir);

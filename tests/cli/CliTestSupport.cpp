@@ -1,13 +1,9 @@
 #include "CliTestSupport.h"
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
+#include "System.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tambrix::cli::test {
 
@@ -23,34 +19,12 @@ CliRun RunInProcess(const std::vector<std::string>& args, bool outIsTerminal,
 }
 
 CliRun RunProgram(const std::vector<std::string>& args) {
-    TempDir streams;
-    const auto outPath = (streams.path() / "out").string();
-    const auto errPath = (streams.path() / "err").string();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int outFile = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(outFile, STDOUT_FILENO);
-        dup2(errFile, STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string program = TAMBRIX_CLI_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (auto& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    const auto child = tambrix::test::RunProcess(TAMBRIX_CLI_PROGRAM, args);
     CliRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.out = ReadBytes(outPath);
-    run.err = ReadBytes(errPath);
+    run.code = child.code;
+    run.peakKilobytes = child.peakKilobytes;
+    run.out = child.out;
+    run.err = child.err;
     return run;
 }
 

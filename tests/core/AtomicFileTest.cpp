@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 
 #include "RowName.h"
+#include "System.h"
 #include "TempDir.h"
 
 #include <filesystem>
@@ -36,15 +37,18 @@ TEST(AtomicFile, WritesNewFileExactlyAndLeavesNothingElse) {
 }
 
 TEST(AtomicFile, ReplacesOldFileAndKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no owner, group and other permission bits to keep";
+#endif
+    namespace fs = std::filesystem;
     TempDir folder;
     const std::string path = folder.Write("out.txt", OldBytes);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path, mode);
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
     EXPECT_EQ(folder.Read("out.txt"), "new");
     EXPECT_EQ(folder.Names(), Names{"out.txt"});
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
 }
 
 TEST(AtomicFile, WritesEmptyFile) {
@@ -432,12 +436,12 @@ TEST(AtomicFile, ReadsMissingFileAsError) {
 }
 
 TEST(AtomicFile, ReadsUnreadableFileAsPermissionError) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may read any file";
+    if (const auto why = test::WhyFilesStayReadable()) {
+        GTEST_SKIP() << *why;
     }
     TempDir folder;
     const std::string path = folder.Write("locked.ini", "x");
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    test::MakeUnreadable(path);
     const auto read = ReadWholeFile(path);
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().message.find("permission denied"), std::string::npos);

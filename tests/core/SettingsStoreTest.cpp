@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include "RowName.h"
+#include "System.h"
 #include "TempDir.h"
 
 #include <filesystem>
@@ -87,7 +88,7 @@ TEST(SettingsStore, ReadsMissingFileAsEmpty) {
 TEST(SettingsStore, PathIsBesideTheProgram) {
     const std::filesystem::path path = SettingsPath();
     EXPECT_EQ(path.filename(), "appinfo.ini");
-    EXPECT_EQ(path.parent_path(), std::filesystem::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(path.parent_path(), test::RunningProgram().parent_path());
 }
 
 // ---- Writing ----------------------------------------------------------------------------------

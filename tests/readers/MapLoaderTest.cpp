@@ -1,12 +1,11 @@
 #include "readers/MapLoader.h"
 
 #include "ReaderTestSupport.h"
+#include "System.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tambrix::readers {
 namespace {
@@ -82,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadMapTextFails,
                          test::RowName());
 
 TEST(LoadMapText, ReportsUnreadableFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root: file permissions do not keep root from reading";
+    if (const auto why = tambrix::test::WhyFilesStayReadable()) {
+        GTEST_SKIP() << *why;
     }
     TempDir dir;
     const std::string path = dir.Write("locked.vmf", "entity { {");
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    tambrix::test::MakeUnreadable(path);
     core::MapState state = ResetState();
     const core::Status status = LoadMapText(state, path);
     ASSERT_FALSE(status);

@@ -1,20 +1,29 @@
 #include "TempDir.h"
 
+#include "core/Paths.h"
+
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <stdlib.h>
+#include <random>
 #include <system_error>
 
 namespace tambrix::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tambrix-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+    const auto base = std::filesystem::temp_directory_path();
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = base / ("tambrix-test-" + std::to_string(device()));
+        std::error_code error;
+        // A folder that exists already is another run's; only a folder made here is ours.
+        if (std::filesystem::create_directory(candidate, error)) {
+            m_path = candidate;
+            return;
+        }
     }
-    m_path = pattern;
+    ADD_FAILURE() << "cannot make a temporary folder in " << base;
 }
 
 TempDir::~TempDir() {
@@ -25,24 +34,24 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Path(std::string_view name) const {
-    return (m_path / std::string(name)).string();
+    return core::Utf8FromPath(m_path / core::PathFromUtf8(name));
 }
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
     const std::string file = Path(name);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(core::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
 }
 
 std::string TempDir::Read(std::string_view name) const {
-    return ReadBytes(Path(name));
+    return ReadBytes(core::PathFromUtf8(Path(name)));
 }
 
 std::vector<std::string> TempDir::Names() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(core::Utf8FromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

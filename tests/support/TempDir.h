@@ -17,7 +17,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
-    /// The full path of `name` inside the folder.
+    /// The full path of `name` inside the folder; names and paths are UTF-8.
     std::string Path(std::string_view name) const;
     /// Writes `bytes` to `name` inside the folder, as they are, and gives its full path.
     std::string Write(std::string_view name, std::string_view bytes) const;
