@@ -6,6 +6,7 @@
 #include "cli/ScanListing.h"
 #include "cli/SetArgument.h"
 #include "core/MapState.h"
+#include "core/Paths.h"
 #include "loadout/LoadoutWriter.h"
 
 #include <CLI/CLI.hpp>
@@ -117,7 +118,7 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
                               core::MapState& state) {
     std::optional<std::filesystem::path> given;
     if (!options.settings.empty()) {
-        given = std::filesystem::path(options.settings);
+        given = core::PathFromUtf8(options.settings);
     }
     const core::SettingsReady ready =
         core::PrepareSettingsFile(core::ChooseSettingsFile(io.places, given));
@@ -242,6 +243,9 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
         core::DescribeSettings(core::ChooseSettingsFile(io.places, std::nullopt));
     app.footer("Settings file in use unless --settings names another:\n  " + settingsInUse +
                "\n\n" + Footer);
+    // On Windows CLI11 would take "/maps/x.vmf" for an option "/maps"; a map path is never one.
+    // Subcommands copy this setting when they are added.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     Options options;
 

@@ -1,5 +1,6 @@
 #include "cli/CliInputs.h"
 
+#include "core/Paths.h"
 #include "core/Text.h"
 #include "readers/BspReader.h"
 #include "readers/MapLoader.h"
@@ -32,7 +33,7 @@ std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {
 
 core::Result<CliSettings> LoadCliSettings(const std::string& path) {
     const std::string named = "settings file " + Quoted(path);
-    if (auto reason = WhyNotAFile(path, named.c_str()); !reason.empty()) {
+    if (auto reason = WhyNotAFile(core::PathFromUtf8(path), named.c_str()); !reason.empty()) {
         return core::Error{reason};
     }
     const auto file = core::SettingsFile::Load(path);
@@ -70,7 +71,7 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
 
 core::Status OpenMapFile(core::MapState& state, const std::string& path,
                          std::int16_t defaultDelay) {
-    const std::filesystem::path mapPath(path);
+    const std::filesystem::path mapPath = core::PathFromUtf8(path);
     const std::string named = "map " + Quoted(path);
     const auto kind = readers::MapKindOf(mapPath);
     if (!kind) {

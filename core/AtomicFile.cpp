@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include "core/Paths.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -105,15 +106,37 @@ bool WriteAll(int fd, std::string_view bytes, const WriteFaults& faults, std::st
 
 #else
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
+constexpr const char* NotUtf8 = "the name is not valid UTF-8 text";
+
+/// `utf8` as a whole native path: full, with backslashes, as ReplaceFileW needs it (it fails
+/// with error 267 on "w.txt", "./w.txt" or "sub/w.txt"). Nothing when `utf8` is not UTF-8.
+std::optional<std::wstring> NativePath(const std::string& utf8) {
+    const auto utf16 = Utf16FromUtf8(utf8);
+    if (!utf16) {
+        return std::nullopt;
     }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
+    const std::wstring given(utf16->begin(), utf16->end());
+    if (given.empty()) {
+        return given;
+    }
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got =
+            GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (got == 0) {
+            return given; // the call that uses it reports what is wrong with the name
+        }
+        if (got < full.size()) {
+            full.resize(got);
+            return full;
+        }
+        full.resize(got);
+    }
+}
+
+/// The UTF-8 text of a native path made by NativePath.
+std::string Utf8Of(const std::wstring& native) {
+    return Utf8FromUtf16(std::u16string(native.begin(), native.end())).value_or(std::string());
 }
 
 std::string ReasonOf(DWORD error) {
@@ -319,7 +342,11 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 
 Status WriteFileAtomically(const std::string& path, std::string_view bytes,
                            const WriteFaults& faults) {
-    const std::wstring target = Wide(path);
+    const auto native = NativePath(path);
+    if (!native) {
+        return WriteError(path, NotUtf8);
+    }
+    const std::wstring& target = *native;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -328,7 +355,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = Wide(TempNameBeside(path));
+        temp = NativePath(TempNameBeside(Utf8Of(target))).value_or(std::wstring());
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
@@ -386,7 +413,11 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-    const std::wstring name = Wide(path);
+    const auto native = NativePath(path);
+    if (!native) {
+        return ReadError(path, NotUtf8);
+    }
+    const std::wstring& name = *native;
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return ReadError(path, "it is a folder");

@@ -1,6 +1,7 @@
 #include "core/SettingsLocation.h"
 
 #include "core/AtomicFile.h"
+#include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/Text.h"
 
@@ -20,16 +21,26 @@ namespace {
 constexpr const char* FileName = "appinfo.ini";
 
 fs::path FromUtf8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
+    return PathFromUtf8(text);
 }
 
 /// An environment variable holding a full path; empty when unset, empty or relative.
 fs::path FullPathFromEnvironment(const char* name) {
+#ifdef _WIN32
+    // The narrow environment is in the ANSI code page; the wide one holds every name.
+    const std::string ascii(name);
+    const wchar_t* value = _wgetenv(std::wstring(ascii.begin(), ascii.end()).c_str());
+    if (value == nullptr || *value == L'\0') {
+        return {};
+    }
+    fs::path path(value);
+#else
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
         return {};
     }
     fs::path path = FromUtf8(value);
+#endif
     return path.is_absolute() ? path : fs::path();
 }
 
@@ -67,8 +78,7 @@ fs::path FirstThere(const std::vector<fs::path>& candidates) {
 } // namespace
 
 std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8FromPath(path);
 }
 
 SettingsPlaces PlacesOfThisProgram() {

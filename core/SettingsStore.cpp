@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "core/Paths.h"
 #include "core/ProfileLines.h"
 #include "core/Text.h"
 
@@ -41,12 +42,7 @@ std::string ProgramFile() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), static_cast<int>(buffer.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, buffer.data(), static_cast<int>(buffer.size()), utf8.data(),
-                        size, nullptr, nullptr);
-    return utf8;
+    return Utf8FromPath(std::filesystem::path(buffer));
 #elif defined(__APPLE__)
     std::uint32_t size = 0;
     _NSGetExecutablePath(nullptr, &size);
@@ -253,7 +249,7 @@ Status WriteSetting(std::string_view section, std::string_view key, std::string_
         old = std::move(bytes).value();
     } else {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status(path, error);
+        const auto status = std::filesystem::symlink_status(PathFromUtf8(path), error);
         if (status.type() != std::filesystem::file_type::not_found) {
             return bytes.error(); // never replace a file that could not be read
         }

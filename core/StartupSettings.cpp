@@ -1,6 +1,7 @@
 // What start-up takes from appinfo.ini: the two pick lists, the delay range and the colour flag,
 // with a short sentence for every value that could not be used.
 
+#include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/Text.h"
 
@@ -70,7 +71,7 @@ StartupSettings ReadStartupSettings(const std::string& path) {
     auto bytes = ReadWholeFile(path);
     if (!bytes) {
         std::error_code error;
-        const auto type = std::filesystem::status(path, error).type();
+        const auto type = std::filesystem::status(PathFromUtf8(path), error).type();
         startup.problems.push_back(type == std::filesystem::file_type::not_found
                                        ? Joined({"The settings file \"", path, "\" was not found."})
                                        : bytes.error().message);

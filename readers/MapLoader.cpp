@@ -1,11 +1,14 @@
 #include "readers/MapLoader.h"
 
+#include "core/Paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace tambrix::readers {
@@ -19,11 +22,6 @@ constexpr std::string_view UniqueNameKey = "\"uniquename\"";
 
 core::Error MapError(const std::string& path, const std::string& reason) {
     return core::Error{"The map file \"" + path + "\" cannot be read: " + reason + "."};
-}
-
-fs::path PathOf(const std::string& path) {
-    // Paths arrive as UTF-8 from the window and the command line.
-    return fs::path(std::u8string(path.begin(), path.end()));
 }
 
 enum class Kind : std::uint8_t { None, Weapon, Item };
@@ -114,7 +112,12 @@ std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
 core::Status LoadMapText(core::MapState& state, const std::string& path,
                          const ReadProgress& progress) {
     state.MapText.clear();
-    const fs::path file = PathOf(path);
+    fs::path file;
+    try {
+        file = core::PathFromUtf8(path);
+    } catch (const std::invalid_argument& error) {
+        return MapError(path, error.what());
+    }
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {

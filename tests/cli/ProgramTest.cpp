@@ -39,7 +39,8 @@ TEST(Program, ExplainsItselfWithHelp) {
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("loadout"), std::string::npos);
     // It names the settings file it would read: here the one the build puts beside it.
-    const auto beside = std::filesystem::path(TAMBRIX_CLI_PROGRAM).parent_path() / "appinfo.ini";
+    auto beside = std::filesystem::path(TAMBRIX_CLI_PROGRAM).parent_path() / "appinfo.ini";
+    beside = std::filesystem::absolute(beside).make_preferred(); // as Windows names it: Z:\...
     EXPECT_NE(run.out.find(beside.string() + " (beside the program)"), std::string::npos)
         << run.out;
 }

@@ -459,5 +459,72 @@ TEST(AtomicFile, ReadsEveryByteOfLargeFile) {
     EXPECT_EQ(read.value(), bytes);
 }
 
+/// Makes `folder` the current folder for the scope, then goes back.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(m_old); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+struct RelativeRow {
+    const char* name;
+    const char* target; ///< relative to the current folder, which holds "sub/"
+    const char* file;   ///< the same file from the scratch folder
+};
+
+class AtomicFileRelative : public ::testing::TestWithParam<RelativeRow> {};
+
+TEST_P(AtomicFileRelative, ReplacesAndCreatesFilesNamedFromTheCurrentFolder) {
+    const auto& row = GetParam();
+    TempDir folder;
+    std::filesystem::create_directory(folder.path() / "sub");
+    InFolder inside(folder.path());
+    ASSERT_TRUE(WriteFileAtomically(row.target, "first")) << row.target;
+    const auto replaced = WriteFileAtomically(row.target, "second");
+    ASSERT_TRUE(replaced) << replaced.error().message;
+    EXPECT_EQ(folder.Read(row.file), "second");
+    EXPECT_EQ(ReadWholeFile(row.target).value(), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileRelative,
+                         ::testing::Values(RelativeRow{"NameOnly", "w.txt", "w.txt"},
+                                           RelativeRow{"DotSlash", "./w.txt", "w.txt"},
+                                           RelativeRow{"SubFolder", "sub/w.txt", "sub/w.txt"},
+                                           RelativeRow{"DotDot", "sub/../w.txt", "w.txt"}),
+                         test::RowName());
+
+TEST(AtomicFile, NamesOutsideAsciiAreSavedAsGiven) {
+    TempDir folder;
+    const std::string name = "Zo\xC3\xAB-\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.txt";
+    ASSERT_TRUE(WriteFileAtomically(folder.Path(name), "old"));
+    ASSERT_TRUE(WriteFileAtomically(folder.Path(name), "new"));
+    EXPECT_EQ(folder.Names(), Names{name});
+    EXPECT_EQ(ReadWholeFile(folder.Path(name)).value(), "new");
+}
+
+TEST(AtomicFile, RefusesANameThatIsNotUtf8OnWindows) {
+    TempDir folder;
+    const std::string name = "Zo\xEB-out.txt"; // Windows-1252, not UTF-8
+    const std::string path = folder.Path("") + "/" + name;
+    const auto written = WriteFileAtomically(path, "bytes");
+#ifdef _WIN32
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("not valid UTF-8"), std::string::npos);
+    EXPECT_EQ(folder.Names(), Names{}) << "no file under a replaced name";
+    EXPECT_FALSE(ReadWholeFile(path));
+#else
+    ASSERT_TRUE(written) << written.error().message; // POSIX names are bytes
+    EXPECT_EQ(folder.Names(), Names{name});
+#endif
+}
+
 } // namespace
 } // namespace tambrix::core

@@ -4,6 +4,7 @@
 #include "core/SettingsLocation.h"
 
 #include "RowName.h"
+#include "System.h"
 #include "TempDir.h"
 
 #include "core/SettingsStore.h"
@@ -164,19 +165,9 @@ public:
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
-        if (value == nullptr) {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
+        test::SetEnvironment(name, value);
     }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
+    ~ScopedEnv() { test::SetEnvironment(m_name, m_old ? m_old->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
@@ -195,11 +186,14 @@ struct PlacesRow {
 class SettingsPlacesOfProgram : public testing::TestWithParam<PlacesRow> {};
 
 TEST_P(SettingsPlacesOfProgram, FollowTheEnvironmentAndTheProgramFolder) {
+#if defined(_WIN32) || defined(__APPLE__)
+    GTEST_SKIP() << "XDG_CONFIG_HOME and HOME name the user's folder on Linux only";
+#endif
     const PlacesRow& row = GetParam();
     const ScopedEnv xdg("XDG_CONFIG_HOME", row.xdgConfigHome);
     const ScopedEnv home("HOME", row.home);
     const SettingsPlaces places = PlacesOfThisProgram();
-    EXPECT_EQ(places.programFolder, fs::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(places.programFolder, test::RunningProgram().parent_path());
     EXPECT_EQ(places.userFolder, fs::path(row.userFolder));
     ASSERT_EQ(places.shippedDefaults.size(), 1u);
     EXPECT_EQ(
@@ -215,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                               "/home/ann/.config/tambrix"},
                     PlacesRow{"NoHome", nullptr, nullptr, ""}),
     RowName());
+
+#ifdef _WIN32
+TEST(SettingsPlacesOfProgram, TakeTheUserFolderFromAppDataInAnyLetters) {
+    const ScopedEnv appData("APPDATA", "C:\\Users\\Иван Zoë\\AppData\\Roaming");
+    const SettingsPlaces places = PlacesOfThisProgram();
+    EXPECT_EQ(places.userFolder.native(), L"C:\\Users\\Иван Zoë\\AppData\\Roaming\\tambrix");
+    EXPECT_EQ(places.programFolder, test::RunningProgram().parent_path());
+}
+#endif
 
 } // namespace
 } // namespace tambrix::core

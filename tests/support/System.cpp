@@ -14,6 +14,7 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 #else
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,6 +71,11 @@ std::optional<std::string> WhyFilesStayReadable() {
 }
 
 void MakeUnreadable(const std::string&) {}
+
+void SetEnvironment(const char* name, const char* value) {
+    // The wide environment is the one the program reads names from; an empty value removes.
+    EXPECT_EQ(_wputenv_s(Wide(name).c_str(), value == nullptr ? L"" : Wide(value).c_str()), 0);
+}
 
 std::filesystem::path RunningProgram() {
     std::wstring buffer(32768, L'\0');
@@ -129,6 +135,14 @@ std::optional<std::string> WhyFilesStayReadable() {
 
 void MakeUnreadable(const std::string& path) {
     EXPECT_EQ(::chmod(path.c_str(), 0), 0) << path;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+    if (value == nullptr) {
+        EXPECT_EQ(::unsetenv(name), 0);
+    } else {
+        EXPECT_EQ(::setenv(name, value, 1), 0);
+    }
 }
 
 std::filesystem::path RunningProgram() {

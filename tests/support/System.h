@@ -17,6 +17,9 @@ std::optional<std::string> WhyFilesStayReadable();
 /// Takes every permission of the file at `path` (UTF-8) away; see WhyFilesStayReadable.
 void MakeUnreadable(const std::string& path);
 
+/// Sets the environment variable `name` to `value` (UTF-8), or removes it when `value` is null.
+void SetEnvironment(const char* name, const char* value);
+
 /// The file of the running test program, as the system names it.
 std::filesystem::path RunningProgram();
 

@@ -1,0 +1,100 @@
+// File names outside ASCII, as mappers give them: maps, settings files, output files and the
+// program's own folder, through the built program's real command line (on Windows, UTF-16).
+
+#include "CliTestSupport.h"
+#include "System.h"
+
+#include "core/Paths.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tambrix::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Settings = "[weapons]\ncount=2\n0=None\n1=weapon_alpha\n"
+                                 "[items]\ncount=1\n0=None\n[entdelay]\nmin=4\nmax=9\n";
+
+constexpr const char* Map = "entity\n{\n\t\"classname\" \"qm_weaponspawner\"\n"
+                            "\t\"uniquename\" \"rack\"\n}\n";
+
+const std::string Loadout =
+    "//Created using Tambrix Beta\r\nMapLoadouts\r\n{\r\n"
+    "    WeaponLoadouts\r\n    {\r\n        \"Normal\"\r\n        {\r\n"
+    "            rack\r\n            {\r\n                delay  \"4.0\"\r\n"
+    "                entities\r\n                {\r\n"
+    "                    \"weapon_alpha\"\r\n                }\r\n"
+    "            }\r\n        }\r\n    }\r\n}\r\n";
+
+struct NameRow {
+    const char* name;
+    std::string text; ///< UTF-8
+};
+
+class FileNames : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(FileNames, WorkForMapsSettingsAndOutput) {
+    const std::string& text = GetParam().text;
+    TempDir dir;
+    fs::create_directory(core::PathFromUtf8(dir.Path(text)));
+    const auto map = dir.Write(text + "/" + text + ".vmf", Map);
+    const auto settings = dir.Write(text + "/" + text + ".ini", Settings);
+    const auto output = dir.Path(text + "/" + text + "-out.txt");
+
+    const auto scan = RunProgram({"scan", map, "--settings", settings});
+    EXPECT_EQ(scan.err, "");
+    EXPECT_EQ(scan.code, ExitSuccess);
+    EXPECT_EQ(scan.out, "WeaponSpawns - 1\nrack\nItemSpawns - 0\n");
+
+    const auto loadout = RunProgram(
+        {"loadout", map, "--settings", settings, "--set", "rack=weapon_alpha", "-o", output});
+    EXPECT_EQ(loadout.err, "");
+    EXPECT_EQ(loadout.code, ExitSuccess);
+    EXPECT_EQ(ReadBytes(core::PathFromUtf8(output)), Loadout);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{text});
+}
+
+TEST_P(FileNames, NameTheMissingMapAsGiven) {
+    const std::string& text = GetParam().text;
+    TempDir dir;
+    const auto settings = dir.Write("appinfo.ini", Settings);
+    const auto map = dir.Path(text + ".vmf");
+    const auto run = RunProgram({"scan", map, "--settings", settings});
+    EXPECT_EQ(run.code, ExitBadInput);
+    EXPECT_EQ(run.err, "tambrix-cli: map \"" + map + "\" does not exist\n");
+}
+
+TEST_P(FileNames, FindTheSettingsBesideTheProgram) {
+    const std::string& text = GetParam().text;
+    TempDir dir;
+    const fs::path folder = core::PathFromUtf8(dir.Path(text));
+    fs::create_directory(folder);
+    const fs::path program = folder / fs::path(TAMBRIX_CLI_PROGRAM).filename();
+    fs::copy_file(TAMBRIX_CLI_PROGRAM, program);
+    dir.Write(text + "/appinfo.ini", Settings);
+    const auto map = dir.Write("map.vmf", Map);
+    const auto run = tambrix::test::RunProcess(program, {"scan", map});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.out, "WeaponSpawns - 1\nrack\nItemSpawns - 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNames,
+                         ::testing::Values(NameRow{"Ascii", "plain"},
+                                           NameRow{"Accents", "José Zoë"},
+                                           NameRow{"Cyrillic", "карта"},
+                                           NameRow{"BeyondTheBasicPlane", "map 🗺"}),
+                         RowName());
+
+TEST(FileNames, MayBeginWithASlash) {
+    TempDir dir;
+    const auto settings = dir.Write("appinfo.ini", Settings);
+    const auto run = RunInProcess({"scan", "/no such folder/map.vmf", "--settings", settings});
+    EXPECT_EQ(run.code, ExitBadInput);
+    EXPECT_EQ(run.err, "tambrix-cli: map \"/no such folder/map.vmf\" does not exist\n");
+}
+
+} // namespace
+} // namespace tambrix::cli::test
