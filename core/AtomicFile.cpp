@@ -352,6 +352,9 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return WriteError(path, "it is a folder");
     }
+    if (replacing && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return WriteError(path, "it is read-only");
+    }
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
