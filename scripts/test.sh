@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the developer build, the package (.deb and
-# .tar.gz) with its checks, the same tests under the address and undefined-behaviour sanitizers,
-# and a short run of every fuzz target.
+# .tar.gz) with its checks, the Windows cross-build of the parts without Qt with its tests under
+# Wine (and tambrix-cli.exe against the Linux program on the golden cases), the same tests under
+# the address and undefined-behaviour sanitizers, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,6 +37,13 @@ echo "== package: .deb and .tar.gz, lintian, desktop entry, metainfo, programs u
 bash scripts/package.sh
 bash scripts/check-package.sh
 
+echo "== Windows cross-build without Qt (MinGW-w64), its tests under Wine"
+bash scripts/windows-deps.sh
+cmake --preset mingw
+cmake --build --preset mingw
+run_ctest mingw
+bash scripts/windows-golden.sh
+
 echo "== sanitizer build"
 cmake --preset asan
 cmake --build --preset asan
@@ -46,5 +54,5 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 bash scripts/fuzz.sh "$fuzz_seconds"
 
-echo "== all tests of both builds"
+echo "== all tests of the three builds"
 echo "tests: ${passed} passed, 0 failed, ${skipped} skipped"

@@ -39,4 +39,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env WINEPREFIX=${_tambrix_mingw_cache}/wine WINEDEBUG=-all wine)
+    /usr/bin/env WINEPREFIX=${_tambrix_mingw_cache}/wine ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
