@@ -4,6 +4,7 @@
 #include "readers/VmfReader.h"
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
+#include "ui/FilePaths.h"
 #include "ui/PathLabel.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -57,7 +57,7 @@ QString NotAMap(const QString& path) {
 }
 
 std::optional<readers::MapKind> KindOf(const QString& path) {
-    return readers::MapKindOf(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    return readers::MapKindOf(PathFromQt(path));
 }
 
 } // namespace
@@ -290,7 +290,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     mnuClose_Click();
     RememberMapFolder(path);
 
-    const std::string filePath = QFile::encodeName(path).toStdString();
+    const std::string filePath = FileNameForCore(path);
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
     const std::int16_t itemDelay = m_items->Scroll->Min();
     SetReading(true);

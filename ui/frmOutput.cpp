@@ -4,6 +4,7 @@
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
 #include "ui/BusyCursor.h"
+#include "ui/FilePaths.h"
 #include "ui/LoadoutView.h"
 #include "ui/ModalWindow.h"
 #include "ui/ProgramArt.h"
@@ -12,7 +13,6 @@
 #include "ui/UserPrefs.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -125,8 +125,7 @@ void frmOutput::mnuSave_Click() {
     }
     // A new file renamed into place: a save that fails leaves any earlier file whole.
     const std::string bytes = m_box->Text() + "\r\n";
-    const core::Status written =
-        core::WriteFileAtomically(QFile::encodeName(m_cd.FileName).toStdString(), bytes);
+    const core::Status written = core::WriteFileAtomically(FileNameForCore(m_cd.FileName), bytes);
     if (written) {
         RememberLoadoutFolder(m_cd.FileName);
         m_cd.InitDir = LoadoutFolder();

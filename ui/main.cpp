@@ -4,12 +4,12 @@
 #include "core/MapState.h"
 #include "core/SettingsLocation.h"
 #include "ui/Dialogs.h"
+#include "ui/FilePaths.h"
 #include "ui/SpawnEditGroup.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QGroupBox>
 
 #include <cstdio>
@@ -68,7 +68,7 @@ std::optional<std::filesystem::path> GivenSettings(const CommandLine& line) {
     if (!line.parser.isSet(line.settings)) {
         return std::nullopt;
     }
-    return std::filesystem::path(QFile::encodeName(line.parser.value(line.settings)).toStdString());
+    return tambrix::ui::PathFromQt(line.parser.value(line.settings));
 }
 
 } // namespace

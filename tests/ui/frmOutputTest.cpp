@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTimer>
@@ -83,6 +84,7 @@ private slots:
     void colorizedThatCannotStoreSaysSo();
     void saveWritesTextAndFinalBreak();
     void saveCancelWritesNothing();
+    void saveKeepsANameOutsideAscii();
     void saveThatFailsSaysSoAndKeepsFile_data();
     void saveThatFailsSaysSoAndKeepsFile();
     void copyPutsTextWithoutFinalBreak();
@@ -239,6 +241,22 @@ void frmOutputTest::saveWritesTextAndFinalBreak() {
     QCOMPARE(saved, text + "\r\n");
     QVERIFY(saved.find("caf\xE9_Delay") != std::string::npos); // the map's byte, unchanged
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void frmOutputTest::saveKeepsANameOutsideAscii() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    const std::string text = ExpectedText(f);
+    const QString target = f.dir.filePath(QStringLiteral("Иван Zoë 🗺.txt"));
+    f.dialogs.saveAnswers << target;
+
+    CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
+
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(QDir(f.dir.path())
+                .entryList(QDir::Files)
+                .contains(QStringLiteral("Иван Zoë 🗺.txt")));
+    QCOMPARE(test::ReadFile(target), text + "\r\n");
 }
 
 void frmOutputTest::saveCancelWritesNothing() {
