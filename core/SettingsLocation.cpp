@@ -85,6 +85,13 @@ SettingsPlaces PlacesOfThisProgram() {
     SettingsPlaces places;
     places.programFolder = FromUtf8(SettingsPath()).parent_path();
     places.userFolder = UserFolder();
+#ifdef __APPLE__
+    // In tambrix.app the program lies in Contents/MacOS and the shipped settings in
+    // Contents/Resources; nothing may be written inside the bundle, which would break its
+    // signature, so the user's copy is made in his own folder.
+    places.shippedDefaults.push_back(
+        (places.programFolder / ".." / "Resources" / FileName).lexically_normal());
+#endif
     places.shippedDefaults.push_back(
         (places.programFolder / FromUtf8(TAMBRIX_SHIPPED_SETTINGS)).lexically_normal());
     return places;

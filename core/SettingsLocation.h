@@ -25,9 +25,10 @@ struct SettingsPlaces {
 };
 
 /// The places of the running program: its own folder, the user's configuration folder
-/// ($XDG_CONFIG_HOME or ~/.config on Linux, %APPDATA% on Windows, ~/Library/Preferences on
-/// macOS, each with "tambrix" added) and the shipped default found relative to the program
-/// (../share/tambrix/appinfo.ini from the folder of the program in an installed tree).
+/// ($XDG_CONFIG_HOME or ~/.config on Linux, %APPDATA% on Windows, ~/Library/Application Support
+/// on macOS, each with "tambrix" added) and the shipped default found relative to the program
+/// (../share/tambrix/appinfo.ini from the folder of the program in an installed tree; in a macOS
+/// bundle first ../Resources/appinfo.ini, from Contents/MacOS).
 SettingsPlaces PlacesOfThisProgram();
 
 /// How the settings file of a run was chosen.
