@@ -2,12 +2,12 @@
 
 #include "loadout/LoadoutImport.h"
 #include "loadout/LoadoutReader.h"
+#include "ui/FilePaths.h"
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStatusBar>
@@ -56,7 +56,7 @@ void frmMain::mnuImport_Click() {
         return;
     }
     const QString path = CD.FileName;
-    const auto file = loadout::ReadLoadoutFile(QFile::encodeName(path).toStdString());
+    const auto file = loadout::ReadLoadoutFile(FileNameForCore(path));
     if (!file) {
         const std::string& reason = file.error().message;
         m_dialogs.Message(
