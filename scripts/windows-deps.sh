@@ -79,13 +79,18 @@ if needs lzma "$lzma_stamp"; then
         rm -rf "$work"
     }
     trap cleanup EXIT
-    # The machine's own Debian sources, as source packages.
-    debian=$(ls /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    if [[ -z $debian ]]; then
-        echo "windows-deps.sh: no /etc/apt/sources.list.d/debian.sources to copy" >&2
+    # The machine's own Debian sources, as source packages: the deb822 file of Debian 12, or the
+    # one-line entries of an older sources.list.
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            "${sudo[@]}" tee "$sources" >/dev/null
+    elif grep -q '^deb ' /etc/apt/sources.list 2>/dev/null; then
+        sources=/etc/apt/sources.list.d/tambrix-deb-src.list
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$sources" >/dev/null
+    else
+        echo "windows-deps.sh: no Debian apt sources found to fetch xz-utils' source from" >&2
         exit 1
     fi
-    sed 's/^Types: deb$/Types: deb-src/' "$debian" | "${sudo[@]}" tee "$sources" >/dev/null
     "${sudo[@]}" apt-get update -qq
     (cd "$work" && apt-get source --download-only -qq "xz-utils=$xz_version")
     "${sudo[@]}" rm -f "$sources"
