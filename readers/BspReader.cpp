@@ -110,6 +110,21 @@ std::string_view TrustedEntityLump(std::string_view file) {
     return file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
+std::size_t CountOf(std::string_view text, char wanted) {
+    std::size_t count = 0;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end) {
+        const void* hit = std::memchr(at, wanted, static_cast<std::size_t>(end - at));
+        if (hit == nullptr) {
+            break;
+        }
+        ++count;
+        at = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
 core::EntityBlock Piece(std::size_t from, std::size_t to) {
     return core::EntityBlock{static_cast<std::uint32_t>(from),
                              static_cast<std::uint32_t>(to - from)};
@@ -133,8 +148,19 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
                            " is damaged: the last \"qm_\" entity has no \"}\" after it."};
     }
 
+    // Every "}" starts a block. An entity takes a few dozen bytes at the least, so a stretch with
+    // a closing brace in every few bytes is no entity text, and its blocks would take many times
+    // its size: it is refused before anything is cut.
+    const std::string_view span = text.substr(open, close - open + 1);
+    const std::size_t braces = CountOf(span, '}');
+    if (braces > MaxClosingBraces(span.size())) {
+        return core::Error{"The entity text of " + fileName + " is damaged: its " +
+                           std::to_string(span.size()) + " bytes hold " + std::to_string(braces) +
+                           " \"}\", more than one in eight, which no entity text does."};
+    }
+
     // Only the stretch stays in memory: the rest of the file is dropped before splitting.
-    std::string stretch(text.substr(open, close - open + 1));
+    std::string stretch(span);
     state.MapText.swap(stretch);
     std::string().swap(stretch);
 

@@ -4,15 +4,22 @@
 #include "core/Result.h"
 #include "readers/MapLoader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace tambrix::readers {
 
+/// Most closing braces a stretch of `bytes` may hold: one in eight bytes, and at least 65,536.
+inline constexpr std::size_t MaxClosingBraces(std::size_t bytes) {
+    return bytes / 8 + 65536;
+}
+
 /// Cuts state.MapText down to the stretch from the opening brace of the first entity whose
 /// classname begins with "qm_" through the closing brace of the last one, and splits it at every
 /// "}" into state.EntityBlocks. Without such an entity EntityBlocks becomes empty and MapText
-/// stays. Fails when a "qm_" classname has no "{" before it or no "}" after it.
+/// stays. Fails when a "qm_" classname has no "{" before it or no "}" after it, and when the
+/// stretch holds more than MaxClosingBraces "}" (its blocks would take many times its size).
 core::Status ExtractBspEntities(core::MapState& state);
 
 /// Reads the compiled map at `path` into the spawn tables: LoadMapText, then (when the entity

@@ -2,6 +2,7 @@
 
 #include "ReaderTestSupport.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -237,6 +238,30 @@ TEST(OpenBsp, MissingFileNamesTheFileAndResets) {
     ASSERT_FALSE(status);
     EXPECT_THAT(status.error().message, HasSubstr(path));
     EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
+}
+
+TEST(ExtractBsp, RefusesAStretchMadeOfClosingBraces) {
+    // 200,000 "}" between two spawners: 200,001 blocks from 200 KB, refused before any is cut.
+    const std::string spawner = "{\"classname\" \"qm_itemspawner\" \"uniquename\" \"a\"}";
+    core::MapState state = ResetState();
+    state.MapText = spawner + std::string(200000, '}') + spawner;
+    const core::Status status = ExtractBspEntities(state);
+    ASSERT_FALSE(status);
+    EXPECT_THAT(status.error().message, HasSubstr("damaged"));
+    EXPECT_THAT(status.error().message, HasSubstr("200002 \"}\""));
+
+    // One in eight bytes is still entity text, however odd.
+    state = ResetState();
+    const std::size_t bytes = 8 * 200000;
+    std::string text = spawner;
+    while (text.size() + 8 + spawner.size() <= bytes) {
+        text += "\"k\" \"v\"}";
+    }
+    state.MapText = text + spawner;
+    ASSERT_TRUE(ExtractBspEntities(state));
+    EXPECT_EQ(
+        state.EntityBlocks.size(),
+        static_cast<std::size_t>(std::count(state.MapText.begin(), state.MapText.end(), '}')) + 1);
 }
 
 } // namespace
