@@ -35,9 +35,19 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
     return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-/// A name for the new file beside the old one that no other writer picks at the same time.
+/// A name for the new file beside the old one that no other writer picks at the same time. It
+/// holds at most the first 64 bytes of the file's name, cut before a whole UTF-8 character, so
+/// that it stays within the 255 bytes a folder entry may hold also for the longest names.
 std::string TempNameBeside(const std::string& path) {
-    const auto [folder, name] = SplitPath(path);
+    auto [folder, name] = SplitPath(path);
+    constexpr std::size_t kept = 64;
+    if (name.size() > kept) {
+        std::size_t cut = kept;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+        name.resize(cut);
+    }
     std::random_device device;
     const auto tag = std::to_string(device()) + std::to_string(device() % 100000u);
 #ifdef _WIN32

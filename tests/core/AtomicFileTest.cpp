@@ -114,6 +114,44 @@ Names NamesIn(const fs::path& folder) {
     return names;
 }
 
+// A folder entry holds at most 255 bytes: the new file made beside a file of the longest names
+// must still fit, or the save fails although the file itself could be written.
+struct LongNameRow {
+    const char* name;
+    std::string fileName;
+    bool exists; ///< the save replaces a file of that name
+};
+
+class AtomicFileLongNames : public testing::TestWithParam<LongNameRow> {};
+
+TEST_P(AtomicFileLongNames, SavesUnderTheLongestNames) {
+    const LongNameRow& row = GetParam();
+    TempDir folder;
+    if (row.exists) {
+        folder.Write(row.fileName, OldBytes);
+    }
+    const auto written = WriteFileAtomically(folder.Path(row.fileName), "new");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Read(row.fileName), "new");
+    EXPECT_EQ(folder.Names(), Names{row.fileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AtomicFileLongNames,
+    testing::Values(LongNameRow{"NewFileOf255Bytes", std::string(255, 'a'), false},
+                    LongNameRow{"ReplacedFileOf255Bytes", std::string(251, 'b') + ".txt", true},
+                    // 255 bytes in UTF-8, mostly two-byte characters.
+                    LongNameRow{"TwoByteCharacters",
+                                [] {
+                                    std::string name = "x";
+                                    for (int i = 0; i < 127; ++i) {
+                                        name += "\xC3\xA9";
+                                    }
+                                    return name;
+                                }(),
+                                true}),
+    test::RowName());
+
 TEST_P(AtomicFileFaults, FailedWriteThroughALinkKeepsTheTargetAndTheLink) {
     TempDir folder;
     fs::create_directory(folder.Path("real"));
