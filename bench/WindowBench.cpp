@@ -151,15 +151,35 @@ void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t wea
     }
 }
 
+/// An editor map of `count` weapon spawn points and nothing else, written once into the map folder.
+std::string SpawnPointMap(const BenchOptions& options, int count) {
+    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
+                                       ("window_" + std::to_string(count) + "_weapons.vmf");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
+        for (int i = 0; i < count; ++i) {
+            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
+                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"weapon_spawn_"
+                << i << "\"\r\n}\r\n";
+        }
+    }
+    return path.string();
+}
+
 /// Create Loadout as the menu runs it: the text is built, put into the output window, coloured or
 /// made black, and the window shown; it closes as soon as it runs its own event loop.
 void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints,
                    bool coloured) {
     BenchDialogs dialogs;
+    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
     core::MapState state;
     core::ResetMapState(state);
     ui::frmMain window(state, dialogs, options.settingsPath);
     window.show();
+    // A map is open, as Create Loadout requires; its state then takes the spawn points measured.
+    window.mnuBSPorVMF_Click(1);
     FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
               static_cast<std::int16_t>(window.Items()->Pick->count()));
     state.ColorizeFlag = coloured ? 1 : 0;
@@ -179,23 +199,6 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
     }
     run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
     run.counters["characters"] = static_cast<double>(length);
-}
-
-/// An editor map of `count` weapon spawn points and nothing else, written once into the map folder.
-std::string SpawnPointMap(const BenchOptions& options, int count) {
-    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
-                                       ("window_" + std::to_string(count) + "_weapons.vmf");
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
-        for (int i = 0; i < count; ++i) {
-            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
-                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"weapon_spawn_"
-                << i << "\"\r\n}\r\n";
-        }
-    }
-    return path.string();
 }
 
 /// Opens the map of 5,000 weapon spawn points with differing delays, in a shown window.
