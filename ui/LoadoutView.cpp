@@ -82,10 +82,14 @@ void LoadoutView::SetColour(int from, int to, std::uint32_t bgr) {
     }
     std::fill(m_colours.begin() + from, m_colours.begin() + to, bgr);
     ++m_generation;
-    viewport()->update();
+    if (!m_repaintAsked) { // one request for all the runs of a colouring
+        m_repaintAsked = true;
+        viewport()->update();
+    }
 }
 
 void LoadoutView::paintEvent(QPaintEvent* event) {
+    m_repaintAsked = false;
     ColourVisibleParagraphs();
     QPlainTextEdit::paintEvent(event);
 }

@@ -42,6 +42,7 @@ private:
     std::vector<std::uint32_t> m_colours;
     std::uint32_t m_generation = 1;              ///< grows with every change of the table
     std::vector<std::uint32_t> m_laidGeneration; ///< per paragraph: the table it shows; 0: none
+    bool m_repaintAsked = false;
 };
 
 } // namespace tambrix::ui

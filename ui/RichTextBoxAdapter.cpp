@@ -14,6 +14,7 @@ RichTextBoxAdapter::RichTextBoxAdapter(LoadoutView& view) : m_view(view) {}
 void RichTextBoxAdapter::SetText(const std::string& text) {
     m_text = text;
     m_joinedLineFeeds.clear();
+    m_joinedBefore = 0;
     for (std::size_t i = 1; i < m_text.size(); ++i) {
         if (m_text[i] == '\n' && m_text[i - 1] == '\r') {
             m_joinedLineFeeds.push_back(static_cast<std::int32_t>(i));
@@ -29,10 +30,19 @@ void RichTextBoxAdapter::SetText(const std::string& text) {
 int RichTextBoxAdapter::DocumentPosition(std::int32_t offset) const {
     const std::int32_t size = static_cast<std::int32_t>(m_text.size());
     const std::int32_t clamped = std::clamp(offset, std::int32_t{0}, size);
-    const auto joined =
-        std::lower_bound(m_joinedLineFeeds.begin(), m_joinedLineFeeds.end(), clamped) -
-        m_joinedLineFeeds.begin();
-    return static_cast<int>(clamped - joined);
+    // Colour runs come in rising order: the line feeds before the last offset asked for are
+    // counted already, and only those up to this one are added. An offset further back is
+    // searched afresh.
+    const std::size_t count = m_joinedLineFeeds.size();
+    if (m_joinedBefore > 0 && m_joinedLineFeeds[m_joinedBefore - 1] >= clamped) {
+        m_joinedBefore = static_cast<std::size_t>(
+            std::lower_bound(m_joinedLineFeeds.begin(), m_joinedLineFeeds.end(), clamped) -
+            m_joinedLineFeeds.begin());
+    }
+    while (m_joinedBefore < count && m_joinedLineFeeds[m_joinedBefore] < clamped) {
+        ++m_joinedBefore;
+    }
+    return static_cast<int>(clamped - static_cast<std::int32_t>(m_joinedBefore));
 }
 
 void RichTextBoxAdapter::SetSelStart(std::int32_t start) {

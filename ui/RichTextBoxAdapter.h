@@ -49,6 +49,7 @@ private:
     LoadoutView& m_view;
     std::string m_text;
     std::vector<std::int32_t> m_joinedLineFeeds; // offsets of each LF that follows a CR
+    mutable std::size_t m_joinedBefore = 0;      // of them, those before the offset asked for last
     std::int32_t m_selStart = 0;
     std::int32_t m_selLength = 0;
     bool m_batching = false;
