@@ -275,9 +275,11 @@ int main(int argc, char** argv) {
     report.Under("longest wait for the window's events while choosing the 200 MB map",
                  "BM_WindowOpenVmf_200MB.longest_pause_ms", 250.0, "< 250 ms, no visible hang");
     report.Ratio("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
-                 "BM_CreateLoadoutPlain_5000", 3.0, "≤ 3 × plain");
+                 "BM_CreateLoadoutPlain_5000", 1.5, "≤ 1.5 × plain");
     report.Under("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",
-                 1000.0, "< 1 s");
+                 100.0, "< 100 ms");
+    report.Under("Create Loadout coloured, 25,000 spawn points", "BM_CreateLoadoutColoured_25000",
+                 500.0, "< 500 ms");
     report.Under("a delay set on 5,000 selected spawn points", "BM_SetDelayOnSelected_5000", 50.0,
                  "< 50 ms");
     report.Under("a change of the selection among 5,000 entries", "BM_ChangeSelection_5000", 50.0,
