@@ -35,7 +35,8 @@ void RegisterLoadoutBenchmarks();
 void RegisterImportBenchmarks();
 
 /// BM_WindowOpenVmf_ for every map size; BM_CreateLoadoutPlain_ and BM_CreateLoadoutColoured_ for
-/// 5,000 and 25,000 spawn points; BM_SetDelayOnSelected_5000 and BM_ChangeSelection_5000.
+/// 5,000 and 25,000 spawn points; BM_ColorizedSwitch_25000; BM_SetDelayOnSelected_5000 and
+/// BM_ChangeSelection_5000.
 /// Registers nothing unless a QApplication exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);
 

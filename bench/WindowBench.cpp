@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QSettings>
@@ -201,6 +202,43 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
     run.counters["characters"] = static_cast<double>(length);
 }
 
+/// The Colorized switch in the output window, each turn switching colouring on or off for the
+/// loadout shown, the settings file written each time (a copy, so that the program's own stays).
+void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints) {
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("appinfo.ini"));
+    QFile::copy(QString::fromStdString(options.settingsPath), settings);
+    BenchDialogs dialogs;
+    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
+    core::MapState state;
+    core::ResetMapState(state);
+    ui::frmMain window(state, dialogs, QFile::encodeName(settings).toStdString());
+    window.show();
+    window.mnuBSPorVMF_Click(1);
+    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
+              static_cast<std::int16_t>(window.Items()->Pick->count()));
+    state.ColorizeFlag = 0;
+    bool shown = false;
+    // Measured inside the output window's own event loop, as the user switches it there.
+    QTimer::singleShot(0, &window, [&] {
+        ui::frmOutput* output = window.OutputWindow();
+        if (output == nullptr) {
+            return;
+        }
+        shown = output->Box().Text().size() > 0;
+        for (auto _ : run) {
+            output->mnuColorize_Click();
+        }
+        output->done(0);
+    });
+    window.mnuCreate_Click();
+    if (!shown) {
+        run.SkipWithError("the output window showed no loadout");
+        return;
+    }
+    run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+}
+
 /// Opens the map of 5,000 weapon spawn points with differing delays, in a shown window.
 struct ManySpawnWindow {
     explicit ManySpawnWindow(const BenchOptions& options)
@@ -312,6 +350,14 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
                 ->ReportAggregatesOnly(true);
         }
     }
+    benchmark::RegisterBenchmark(
+        "BM_ColorizedSwitch_25000",
+        [options](benchmark::State& run) { SwitchColorized(run, options, 25000); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.2)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(
         "BM_SetDelayOnSelected_5000",
         [options](benchmark::State& run) { SetDelayOnSelected(run, options); })
