@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -93,6 +94,14 @@ void ScrollBar::paintEvent(QPaintEvent* event) {
     focus.initFrom(this);
     focus.rect = rect().adjusted(1, 1, -1, -1);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
+
+void ScrollBar::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QScrollBar::wheelEvent(event);
 }
 
 void ScrollBar::ApplyRange() {

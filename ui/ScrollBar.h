@@ -13,7 +13,8 @@ namespace tambrix::ui {
 /// Change is raised when the value has changed by an arrow or track click, at the end of a drag
 /// of the thumb, a key (arrows, Page Up/Down, Home/End), or when the program sets a different
 /// value (inside SetValue). Scroll is raised at every step while the thumb is dragged. The bar
-/// takes the focus by Tab and by click, and shows it with the style's focus frame.
+/// takes the focus by Tab and by click, and shows it with the style's focus frame. The mouse
+/// wheel moves it only while it has the focus, so that scrolling past it changes no delay.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void ApplyRange();

@@ -100,8 +100,8 @@ private slots:
     void selectionCannotBeCleared();
     void keysMoveDelayBarIntoEntry_data();
     void keysMoveDelayBarIntoEntry();
-    void wheelPicksOnlyWithFocus_data();
-    void wheelPicksOnlyWithFocus();
+    void wheelChangesOnlyWithFocus_data();
+    void wheelChangesOnlyWithFocus();
     void focusedListIsShownApart();
     void framesHoldControlsBelowCaptions();
     void entriesShowWholeNameAsTooltip();
@@ -383,36 +383,55 @@ void SpawnEditGroupTest::keysMoveDelayBarIntoEntry() {
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
 }
 
-void SpawnEditGroupTest::wheelPicksOnlyWithFocus_data() {
+void SpawnEditGroupTest::wheelChangesOnlyWithFocus_data() {
+    QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("focused");
-    QTest::addColumn<int>("choice");
-    QTest::newRow("scrolled-past") << false << 0;
-    QTest::newRow("focused") << true << 1;
+    QTest::newRow("pick-scrolled-past") << QStringLiteral("cmbWeapons") << false;
+    QTest::newRow("pick-focused") << QStringLiteral("cmbWeapons") << true;
+    QTest::newRow("bar-scrolled-past") << QStringLiteral("scrWeapon") << false;
+    QTest::newRow("bar-focused") << QStringLiteral("scrWeapon") << true;
 }
 
-void SpawnEditGroupTest::wheelPicksOnlyWithFocus() {
+void SpawnEditGroupTest::wheelChangesOnlyWithFocus() {
+    QFETCH(QString, control);
     QFETCH(bool, focused);
-    QFETCH(int, choice);
 
     MainFixture f;
     f.OpenVmf(TwoOfEach);
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    const core::SpawnSlot before = f.state.WeaponSpawns[0];
     auto* pick = f.Find<DropDownList>("cmbWeapons");
-    if (focused) {
+    auto* bar = f.Find<ScrollBar>("scrWeapon");
+    QWidget* target = control == QStringLiteral("scrWeapon") ? static_cast<QWidget*>(bar) : pick;
+    if (focused && target == pick) {
         QTest::mouseClick(pick, Qt::LeftButton); // opens the list
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    } else if (focused) {
+        // From the list with the focus: past lstItems to the delay bar.
+        QTest::keyClick(f.Find<QListWidget>("lstWeapons"), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(pick->hasFocus(), focused);
+    QCOMPARE(target->hasFocus(), focused);
 
-    // One notch downwards over the middle of the pick list.
-    const QPoint centre = pick->rect().center();
-    QWheelEvent wheel(centre, pick->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+    // One notch downwards over the middle of the control.
+    const QPoint centre = target->rect().center();
+    QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(pick, &wheel);
+    QApplication::sendEvent(target, &wheel);
 
-    QCOMPARE(pick->ListIndex(), choice);
-    QCOMPARE(f.state.WeaponSpawns[0].Choice, choice);
+    const core::SpawnSlot& after = f.state.WeaponSpawns[0];
+    QCOMPARE(pick->ListIndex(), int{after.Choice});
+    QCOMPARE(bar->Value(), after.Delay);
+    if (target == pick) {
+        QCOMPARE(int{after.Choice}, focused ? 1 : 0);
+        QCOMPARE(after.Delay, before.Delay);
+    } else {
+        QCOMPARE(after.Delay != before.Delay, focused);
+        QCOMPARE(after.Choice, before.Choice);
+        QCOMPARE(f.Find<QLabel>("Label1")->text(),
+                 QStringLiteral("Entity Delay - %1").arg(after.Delay));
+    }
 }
 
 void SpawnEditGroupTest::focusedListIsShownApart() {
