@@ -25,7 +25,16 @@ endif()
 set(TAMBRIX_MINGW_PREFIX "${_tambrix_mingw_cache}/prefix" CACHE PATH
     "Staged MinGW-w64 dependencies (scripts/windows-deps.sh)")
 
-set(CMAKE_FIND_ROOT_PATH ${TAMBRIX_MINGW_PREFIX} /usr/${TAMBRIX_MINGW_HOST})
+# The static Qt for MinGW that scripts/windows-qt.sh builds, for the window program; its host
+# tools (moc, rcc, uic) are the machine's own Qt of the same version.
+set(TAMBRIX_QT_MINGW_PREFIX "${_tambrix_mingw_cache}/qt" CACHE PATH
+    "Static Qt for MinGW-w64 (scripts/windows-qt.sh)")
+if(NOT DEFINED QT_HOST_PATH)
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+endif()
+
+set(CMAKE_FIND_ROOT_PATH ${TAMBRIX_MINGW_PREFIX} ${TAMBRIX_QT_MINGW_PREFIX} /usr/${TAMBRIX_MINGW_HOST})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
