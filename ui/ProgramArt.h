@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -20,6 +21,10 @@ QList<QImage> ProgramIconImages();
 /// The program's icon for its windows: the 32-bit images of ProgramIconImages (a QIcon keeps one
 /// image a size, and the windows draw in full colour).
 QIcon ProgramIcon();
+
+/// A Windows icon file (.ico) holding `images`, each either 8-bit indexed or 32-bit with alpha and
+/// at most 256 pixels square. Pixels whose alpha is below half are transparent in the file's mask.
+QByteArray IconFile(const QList<QImage>& images);
 
 /// The About window's banner, 351 x 45 pixels.
 QImage DrawBanner();

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -26,6 +28,7 @@ private slots:
     void aboutIgnoresEnterAndEscape();
     void iconHoldsEveryImage_data();
     void iconHoldsEveryImage();
+    void iconFileHoldsEveryImage();
     void bannerFillsItsPicture();
 };
 
@@ -114,6 +117,38 @@ void frmAboutTest::iconHoldsEveryImage() {
     QVERIFY(colours.size() > 2);                            // a picture, not a blank
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                 // rounded corner
     QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255); // drawn centre
+}
+
+// The icon file of the program file's resources, read back by Qt's own reader of that format.
+void frmAboutTest::iconFileHoldsEveryImage() {
+    const QList<QImage> images = ProgramIconImages();
+    QCOMPARE(images.size(), 12);
+    QByteArray bytes = IconFile(images);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ico");
+    QCOMPARE(reader.imageCount(), 12);
+    for (int n = 0; n < images.size(); ++n) {
+        const QImage drawn = n < 4 ? images[n] : images[n].convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(reader.jumpToImage(n));
+        const QImage read = reader.read().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(read.size(), drawn.size());
+        QCOMPARE(drawn.format() == QImage::Format_Indexed8, n < 4);
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb want = drawn.pixel(x, y);
+                const QRgb got = read.pixel(x, y);
+                if (n < 4) { // 256 colours: opaque or masked out
+                    QCOMPARE(qAlpha(got), qAlpha(want) < 128 ? 0 : 255);
+                    if (qAlpha(want) >= 128) {
+                        QCOMPARE(got | 0xFF000000u, want | 0xFF000000u);
+                    }
+                } else {
+                    QCOMPARE(got, want);
+                }
+            }
+        }
+    }
 }
 
 void frmAboutTest::bannerFillsItsPicture() {
