@@ -12,9 +12,16 @@ const QString RecentKey = QStringLiteral("recentMaps");
 const QString MapFolderKey = QStringLiteral("dialogs/mapFolder");
 const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
 
-/// The program's own store, whatever the application's names are.
+/// The program's own store, whatever the application's names are. On Windows it is a file in the
+/// user's application data rather than the registry, so that a program unpacked from a zip leaves
+/// nothing behind in the system.
 QSettings Store() {
+#ifdef Q_OS_WIN
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tambrix"),
+                     QStringLiteral("tambrix"));
+#else
     return QSettings(QStringLiteral("tambrix"), QStringLiteral("tambrix"));
+#endif
 }
 
 void WriteRecent(const QStringList& maps) {

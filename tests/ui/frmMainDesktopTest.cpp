@@ -440,7 +440,8 @@ void frmMainDesktopTest::installedProgramMakesAndWritesUserCopy() {
     window.mnuCreate_Click();
     QCOMPARE(core::ReadSetting("appinfo", "colorize", core::PathText(ready.choice.file)),
              std::string("1"));
-    QCOMPARE(test::ReadFile(QFile::decodeName(places.shippedDefaults[0].c_str())), shipped);
+    QCOMPARE(test::ReadFile(QString::fromStdString(core::PathText(places.shippedDefaults[0]))),
+             shipped);
 }
 
 QTEST_MAIN(frmMainDesktopTest)
