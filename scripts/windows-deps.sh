@@ -69,6 +69,7 @@ lzma_stamp="xz-utils $xz_version gcc $compiler_version"
 if needs lzma "$lzma_stamp"; then
     echo "== building liblzma $xz_version for $host"
     work=$(mktemp -d)
+    chmod 755 "$work" # apt's download user writes there
     sources=/etc/apt/sources.list.d/tambrix-deb-src.sources
     sudo=()
     if [[ $(id -u) -ne 0 ]]; then
