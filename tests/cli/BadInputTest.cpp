@@ -524,7 +524,8 @@ TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
     if (row.check) {
         row.check(dir, run);
     }
-#if !defined(__SANITIZE_ADDRESS__)
+    // Windows gives a finished child's peak memory unreliably (under Wine often none at all).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
     if (row.peakPerMapByte > 0) {
         std::vector<std::string> small = args;
         small[1] = dir.Write("small.vmf", OneSpawnerVmf);

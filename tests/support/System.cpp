@@ -11,8 +11,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
-#include <psapi.h>
 #else
 #include <cstdlib>
 #include <fcntl.h>
@@ -109,10 +107,6 @@ ProcessRun RunProcess(const std::filesystem::path& program, const std::vector<st
         DWORD code = 0;
         if (GetExitCodeProcess(child.hProcess, &code)) {
             run.code = static_cast<int>(code);
-        }
-        PROCESS_MEMORY_COUNTERS memory{};
-        if (K32GetProcessMemoryInfo(child.hProcess, &memory, sizeof memory)) {
-            run.peakKilobytes = static_cast<long>(memory.PeakWorkingSetSize / 1024);
         }
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);

@@ -26,7 +26,7 @@ std::filesystem::path RunningProgram();
 /// What one run of a child process gave.
 struct ProcessRun {
     int code = -1;          ///< its exit code; -1 when it could not be started or did not exit
-    long peakKilobytes = 0; ///< its peak resident memory (on Windows: peak working set)
+    long peakKilobytes = 0; ///< its peak resident memory; 0 on Windows, which does not say
     std::string out;
     std::string err;
 };
