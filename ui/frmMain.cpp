@@ -37,6 +37,8 @@ namespace tambrix::ui {
 namespace {
 
 const QString MainCaption = QStringLiteral("Tambrix Beta");
+/// About how many characters of a recent map's path its menu entry shows.
+constexpr int RecentCaptionChars = 60;
 
 QStringList ToStrings(const std::vector<std::string>& entries) {
     QStringList list;
@@ -134,6 +136,7 @@ void frmMain::BuildMenus() {
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::UpdateImportEnabled);
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuRecent->setToolTipsVisible(true);
     // Filled afresh as the File menu opens: another window of the program may have opened maps.
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
     FillRecentMenu();
@@ -356,10 +359,16 @@ void frmMain::FillRecentMenu() {
     const QStringList maps = RecentMaps();
     for (qsizetype i = 0; i < maps.size(); ++i) {
         const QString path = maps[i];
-        QString caption = QDir::toNativeSeparators(path);
+        // A map in a deep folder is shortened in the middle so that its file name shows; the
+        // whole path is the entry's tooltip.
+        const QString whole = QDir::toNativeSeparators(path);
+        QString caption = mnuRecent->fontMetrics().elidedText(
+            whole, Qt::ElideMiddle,
+            mnuRecent->fontMetrics().averageCharWidth() * RecentCaptionChars);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
         action->setObjectName(QStringLiteral("mnuRecentMap"));
+        action->setToolTip(whole);
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] {
             if (!QFileInfo::exists(path)) {

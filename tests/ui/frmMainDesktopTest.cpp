@@ -99,6 +99,7 @@ private slots:
     void refusesDropsWhileReadingOrUnderModalWindow();
     void recentMapsKeepEightNewestFirst();
     void recentMapThatVanishedIsReportedAndDropped();
+    void recentMapInDeepFolderShowsItsFileName();
     void dialogsStartWhereUserWasLast();
     void menusHaveMnemonicsAndShortcuts_data();
     void menusHaveMnemonicsAndShortcuts();
@@ -251,6 +252,25 @@ void frmMainDesktopTest::recentMapThatVanishedIsReportedAndDropped() {
     QCOMPARE(RecentMaps(), QStringList{kept});
     QCOMPARE(RecentCaptions(f).size(), 1);
     QCOMPARE(f.window->StatusText(), gone); // the open map stays as it was
+}
+
+void frmMainDesktopTest::recentMapInDeepFolderShowsItsFileName() {
+    MainFixture f;
+    const QString deep = QStringLiteral("a_folder_with_a_rather_long_name/another_long_folder_name/"
+                                        "and_one_more_level_of_folders/and_yet_another_one");
+    QVERIFY(QDir(f.dir.path()).mkpath(deep));
+    const QString path = f.OpenVmf(OneWeapon, deep + QStringLiteral("/lockdown_final.vmf"));
+    QCOMPARE(f.window->StatusText(), path);
+
+    QAction* entry = RecentMenu(f)->actions().at(0);
+    const QString whole = QDir::toNativeSeparators(path);
+    QVERIFY(entry->text().startsWith(QStringLiteral("&1 ")));
+    QVERIFY(entry->text().endsWith(QStringLiteral("lockdown_final.vmf")));
+    QVERIFY(entry->text().size() < whole.size());
+    QCOMPARE(entry->toolTip(), whole);
+    QVERIFY(RecentMenu(f)->toolTipsVisible());
+    entry->trigger(); // the shortened caption still opens the whole path
+    QCOMPARE(f.window->StatusText(), path);
 }
 
 void frmMainDesktopTest::dialogsStartWhereUserWasLast() {
