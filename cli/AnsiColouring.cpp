@@ -44,8 +44,9 @@ std::string ColourForTerminal(std::string_view loadoutText, std::string_view end
     return coloured;
 }
 
-std::string LoadoutForTerminal(const core::MapState& state, const core::PickLists& lists,
-                               std::string_view ending) {
+core::Result<std::string> LoadoutForTerminal(const core::MapState& state,
+                                             const core::PickLists& lists, std::string_view ending,
+                                             std::uint64_t limit) {
     // Only what the loadout text reads is copied: the counts and the spawn tables.
     core::MapState shown;
     shown.WeaponSpawnCount = state.WeaponSpawnCount;
@@ -64,6 +65,9 @@ std::string LoadoutForTerminal(const core::MapState& state, const core::PickList
         for (std::string& entry : *list) {
             entry = PrintableName(entry);
         }
+    }
+    if (auto length = loadout::LoadoutTextLength(shown, shownLists, limit); !length) {
+        return length.error();
     }
     return ColourForTerminal(loadout::BuildLoadoutText(shown, shownLists), ending);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/MapState.h"
+#include "core/Result.h"
 #include "core/SettingsStore.h"
+#include "loadout/LoadoutWriter.h"
 
 #include <string>
 #include <string_view>
@@ -18,8 +20,11 @@ std::string ColourForTerminal(std::string_view loadoutText, std::string_view end
 /// The loadout of `state` as a terminal shows it, followed by `ending`: every uniquename and
 /// pick-list entry as PrintableName gives it (UTF-8, control bytes as "\xNN", as the scan listing
 /// shows names), so that no byte of a map or of the settings can steer the terminal or reach it
-/// as invalid UTF-8; the whole text then coloured by ColourForTerminal. Never fails.
-std::string LoadoutForTerminal(const core::MapState& state, const core::PickLists& lists,
-                               std::string_view ending);
+/// as invalid UTF-8; the whole text then coloured by ColourForTerminal. Names shown that way can
+/// be four times as long as the map's bytes: an error, as LoadoutTextLength gives it, when the
+/// shown text would pass `limit`.
+core::Result<std::string> LoadoutForTerminal(const core::MapState& state,
+                                             const core::PickLists& lists, std::string_view ending,
+                                             std::uint64_t limit = loadout::MaxLoadoutLength);
 
 } // namespace tambrix::cli

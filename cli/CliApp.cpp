@@ -221,9 +221,16 @@ int RunLoadout(CliIo& io, const Options& options) {
     const bool colour = options.colour == "always" ||
                         (options.colour == "auto" && io.outIsTerminal && options.output.empty());
     // Coloured text is for a terminal; plain text keeps the map's bytes exactly.
-    const auto bytes =
-        colour ? LoadoutForTerminal(state, settings.lists, LineEnd)
-               : loadout::BuildLoadoutText(state, settings.lists) + std::string(LineEnd);
+    std::string bytes;
+    if (colour) {
+        auto shown = LoadoutForTerminal(state, settings.lists, LineEnd);
+        if (!shown) {
+            return Fail(io, shown.error().message);
+        }
+        bytes = std::move(shown).value();
+    } else {
+        bytes = loadout::BuildLoadoutText(state, settings.lists) + std::string(LineEnd);
+    }
     if (options.output.empty()) {
         io.out << bytes;
         io.out.flush();

@@ -100,10 +100,28 @@ TEST(LoadoutForTerminal, ShowsNamesAndPickListEntriesPrintable) {
     state.WeaponSpawns = {core::SpawnSlot{4, 1, "caf\xE9"}};
     state.WeaponSpawnCount = 1;
     const core::PickLists lists{{"None", "gun\x1b[2J\xE9"}, {"None"}};
-    const auto shown = test::WithoutEscapes(LoadoutForTerminal(state, lists, "\r\n"));
+    const auto shown = test::WithoutEscapes(LoadoutForTerminal(state, lists, "\r\n").value());
     EXPECT_NE(shown.find("\r\n            caf\xC3\xA9\r\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\"gun\\x1B[2J\xC3\xA9\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+}
+
+TEST(LoadoutForTerminal, RefusesATextThatOnlyItsShownNamesMakeTooLong) {
+    // Control bytes show as four characters each, so the shown text passes a limit that the
+    // map's own text stays within: that is an error, not an empty text.
+    core::MapState state;
+    state.WeaponSpawns = {core::SpawnSlot{4, 0, std::string(100, '\x01')}};
+    state.WeaponSpawnCount = 1;
+    const core::PickLists lists{{"None"}, {"None"}};
+    const auto plain = loadout::LoadoutTextLength(state, lists);
+    ASSERT_TRUE(plain);
+    const auto limit = plain.value() + 50;
+    ASSERT_TRUE(loadout::LoadoutTextLength(state, lists, limit));
+
+    const auto shown = LoadoutForTerminal(state, lists, "\r\n", limit);
+    ASSERT_FALSE(shown);
+    EXPECT_NE(shown.error().message.find("damaged"), std::string::npos) << shown.error().message;
+    EXPECT_TRUE(LoadoutForTerminal(state, lists, "\r\n", plain.value() * 4 + 100));
 }
 
 } // namespace
