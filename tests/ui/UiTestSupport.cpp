@@ -17,6 +17,20 @@
 
 namespace tambrix::ui::test {
 
+#ifdef TAMBRIX_TEST_FONT_DIR
+namespace {
+// Qt's offscreen platform on Windows finds no fonts unless QT_QPA_FONTDIR names a folder of them,
+// and Wine hands no QT_ variable over from the environment; without fonts text has no size. Set
+// before any test's application object is made.
+[[maybe_unused]] const bool FontFolderSet = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) {
+        qputenv("QT_QPA_FONTDIR", QByteArray(TAMBRIX_TEST_FONT_DIR));
+    }
+    return true;
+}();
+} // namespace
+#endif
+
 QString FakeDialogs::GetOpenFileName(QWidget*, const QString& title, const QString& filter,
                                      const QString& fileName, const QString& folder) {
     openRequests.append({title, filter, fileName, folder});
