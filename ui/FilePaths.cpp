@@ -2,10 +2,14 @@
 
 #include "core/Paths.h"
 
+#include <QDir>
+
 namespace tambrix::ui {
 
 std::string FileNameForCore(const QString& name) {
-    return name.toStdString(); // UTF-8; a lone surrogate becomes U+FFFD, as Qt does everywhere
+    // UTF-8; a lone surrogate becomes U+FFFD, as Qt does everywhere. Qt writes "/" on every
+    // system; the core's messages show the name as the system writes it ("\\" on Windows).
+    return QDir::toNativeSeparators(name).toStdString();
 }
 
 std::filesystem::path PathFromQt(const QString& name) {

@@ -11,7 +11,8 @@ namespace tambrix::ui {
 // system (core/Paths.h turns it into the system's path); QFile::encodeName would give the ANSI
 // code page on Windows, where names outside it turn into "?".
 
-/// The UTF-8 file name the core takes for `name`, a file name as Qt gives it (a file dialog).
+/// The UTF-8 file name the core takes for `name`, a file name as Qt gives it (a file dialog), with
+/// the system's separators.
 std::string FileNameForCore(const QString& name);
 
 /// The path of the system that `name` names.

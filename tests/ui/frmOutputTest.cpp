@@ -288,7 +288,9 @@ void frmOutputTest::saveThatFailsSaysSoAndKeepsFile() {
     f.dialogs.saveAnswers << f.dir.filePath(target);
     CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages[0].first.contains(target), qPrintable(f.dialogs.messages[0].first));
+    // The name as the system writes it, "\\" on Windows.
+    QVERIFY2(f.dialogs.messages[0].first.contains(QDir::toNativeSeparators(target)),
+             qPrintable(f.dialogs.messages[0].first));
     QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     QVERIFY(QDir(f.dir.filePath(QStringLiteral("taken/inside"))).exists());
 }
