@@ -131,9 +131,11 @@ int main(int argc, char* argv[]) {
     }
     if (check) {
         QObject::connect(&window, &tambrix::ui::frmMain::OpeningDone, &app, [&window](bool opened) {
-            std::printf("%s\n%s\n%s\n", qPrintable(window.Weapons()->ListFrame->title()),
-                        qPrintable(window.Items()->ListFrame->title()),
-                        qPrintable(window.StatusText()));
+            // UTF-8 on every system, as tambrix-cli prints; the ANSI code page of Windows would
+            // turn a path outside it into "?".
+            std::printf("%s\n%s\n%s\n", window.Weapons()->ListFrame->title().toUtf8().constData(),
+                        window.Items()->ListFrame->title().toUtf8().constData(),
+                        window.StatusText().toUtf8().constData());
             std::fflush(stdout);
             QCoreApplication::exit(opened ? 0 : 1);
         });
