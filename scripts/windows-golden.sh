@@ -2,12 +2,13 @@
 # Runs every golden case (tests/data/golden) through the Linux tambrix-cli and, under Wine,
 # through the cross-built tambrix-cli.exe, and fails unless both give the same bytes: standard
 # output, standard error, exit code, and for a loadout the file written with -o.
-# Needs build/default and build/mingw built (scripts/test.sh builds both).
+# Needs build/default and build/mingw built (scripts/test.sh builds both); TAMBRIX_LINUX_CLI and
+# TAMBRIX_WINDOWS_CLI name other programs to compare (scripts/windows.sh: the zip's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-linux=build/default/bin/tambrix-cli
-windows=build/mingw/bin/tambrix-cli.exe
+linux=${TAMBRIX_LINUX_CLI:-build/default/bin/tambrix-cli}
+windows=${TAMBRIX_WINDOWS_CLI:-build/mingw/bin/tambrix-cli.exe}
 cache=${TAMBRIX_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-mingw}
 export WINEPREFIX="$cache/wine"
 for program in "$linux" "$windows"; do
