@@ -355,7 +355,12 @@ void frmMain::SetStatusText(const QString& text) {
 }
 
 void frmMain::FillRecentMenu() {
-    mnuRecent->clear();
+    // The old entries are freed later, not at once: opening a recent map refills the menu from
+    // inside that entry's own trigger, which still uses the entry when it returns.
+    for (QAction* action : mnuRecent->actions()) {
+        mnuRecent->removeAction(action);
+        action->deleteLater();
+    }
     const QStringList maps = RecentMaps();
     for (qsizetype i = 0; i < maps.size(); ++i) {
         const QString path = maps[i];
