@@ -14,9 +14,9 @@ set(TAMBRIX_SCREENSHOTS "${TAMBRIX_HOMEPAGE}/images" CACHE STRING
     "Where the screenshots of docs/images are published")
 set(TAMBRIX_MAINTAINER "The Tambrix project <tambrix@example.org>" CACHE STRING
     "Name and mail address of the package's maintainer")
-set(TAMBRIX_LICENSE "other" CACHE STRING "The licence of the program, as a Debian licence name")
-set(TAMBRIX_LICENSE_TEXT " No licence has been chosen yet; all rights are reserved." CACHE STRING
-    "The licence text of the copyright file, each line starting with a blank")
+# The program's licence, by its SPDX name: the GNU General Public License, version 3 or later, whose
+# text is LICENSE. The copyright file names it by Debian's short name, GPL-3+.
+set(TAMBRIX_LICENSE "GPL-3.0-or-later")
 
 set(linux_dir ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(staged ${CMAKE_BINARY_DIR}/install-staged)

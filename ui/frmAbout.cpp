@@ -66,8 +66,9 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
 
 QString frmAbout::CreditText() {
     // Two lines, so that the settings file fits under them.
-    return QStringLiteral("Tambrix is made by the Tambrix project. Visit the Tambrix project's "
-                          "home page.");
+    return QStringLiteral("Tambrix %1 by the Tambrix project, GPL-3.0-or-later. Uses Qt under "
+                          "the LGPL.")
+        .arg(QStringLiteral(TAMBRIX_VERSION));
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {

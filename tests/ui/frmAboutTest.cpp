@@ -26,6 +26,7 @@ class frmAboutTest : public QObject {
 private slots:
     void aboutIsModalAndOkClosesIt();
     void aboutIgnoresEnterAndEscape();
+    void creditNamesVersionAndLicences();
     void iconHoldsEveryImage_data();
     void iconHoldsEveryImage();
     void iconFileHoldsEveryImage();
@@ -57,7 +58,6 @@ void frmAboutTest::aboutIsModalAndOkClosesIt() {
             QCOMPARE(about->size(), QSize(TwipsToPixels(5265, about), TwipsToPixels(1680, about)));
             const auto* credit = about->findChild<QLabel*>("Label1");
             QVERIFY(credit->text().contains(QStringLiteral("Tambrix project")));
-            QVERIFY(credit->text().contains(QStringLiteral("home page")));
             auto* ok = about->findChild<QPushButton*>("Command1");
             QCOMPARE(ok->text(), QStringLiteral("OK"));
             QVERIFY(!ok->isDefault());
@@ -77,6 +77,24 @@ void frmAboutTest::aboutIgnoresEnterAndEscape() {
     QVERIFY(about.isVisible());
     QTest::mouseClick(about.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QVERIFY(!about.isVisible());
+}
+
+// The credit line names the program's version, its licence and Qt's, and its wrapped lines end
+// above the settings file.
+void frmAboutTest::creditNamesVersionAndLicences() {
+    frmAbout about(nullptr, QStringLiteral("/home/ann/.config/tambrix/appinfo.ini"));
+    about.show();
+    const auto* credit = about.findChild<QLabel*>("Label1");
+    const QString text = credit->text();
+    QVERIFY2(text.contains(QStringLiteral("Tambrix " TAMBRIX_VERSION " ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("GPL-3.0-or-later")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Qt under the LGPL")), qPrintable(text));
+    const auto* settings = about.findChild<QLabel*>("lblSettings");
+    QVERIFY(settings->isVisible());
+    QVERIFY2(credit->y() + credit->heightForWidth(credit->width()) <= settings->y(),
+             qPrintable(QStringLiteral("credit ends at %1, settings start at %2")
+                            .arg(credit->y() + credit->heightForWidth(credit->width()))
+                            .arg(settings->y())));
 }
 
 void frmAboutTest::iconHoldsEveryImage_data() {
