@@ -147,7 +147,8 @@ SettingsReady PrepareSettingsFile(const SettingsChoice& choice) {
         ready.problem = "Your own settings file " + Quoted(PathText(choice.file)) +
                         " could not be made (" + reason + "); the program's default " +
                         Quoted(PathText(choice.shippedDefault)) +
-                        " is read instead, and changes to it may not be kept.";
+                        " is read instead; it is never written, so a change of Colorized "
+                        "lasts for this run only.";
         return ready;
     };
     std::error_code error;
@@ -169,6 +170,17 @@ SettingsReady PrepareSettingsFile(const SettingsChoice& choice) {
     ready.choice.copyNeeded = false;
     ready.madeCopy = true;
     return ready;
+}
+
+bool IsNeverWritten(const SettingsChoice& choice) {
+    return choice.source == SettingsSource::ShippedDefault;
+}
+
+std::filesystem::path PortablePrefsFile(const SettingsPlaces& places) {
+    if (places.programFolder.empty() || !IsThere(places.programFolder / FileName)) {
+        return {};
+    }
+    return places.programFolder / "tambrix.ini";
 }
 
 std::string DescribeSettings(const SettingsChoice& choice) {

@@ -70,6 +70,15 @@ struct SettingsReady {
 /// default is read in place. Never throws.
 SettingsReady PrepareSettingsFile(const SettingsChoice& choice);
 
+/// True when the program must never write the chosen file: it is the installation's default.
+bool IsNeverWritten(const SettingsChoice& choice);
+
+/// Where a portable copy of the program (one with appinfo.ini beside it: an unpacked zip, a
+/// build folder) keeps what it remembers between runs, the recent maps and the dialogs'
+/// folders: tambrix.ini beside the program. Empty for an installed program, which keeps them in
+/// the user's own settings place.
+std::filesystem::path PortablePrefsFile(const SettingsPlaces& places);
+
 /// One line naming the file in use and how it was chosen, for the About window and --help:
 /// "/home/ann/.config/tambrix/appinfo.ini (your own copy, made from
 /// /usr/share/tambrix/appinfo.ini)".

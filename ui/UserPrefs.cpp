@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
+#include <QVariant>
 
 namespace tambrix::ui {
 
@@ -12,10 +14,26 @@ const QString RecentKey = QStringLiteral("recentMaps");
 const QString MapFolderKey = QStringLiteral("dialogs/mapFolder");
 const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
 
+/// Where the store lives for this run: empty for the user's own settings place, else the INI
+/// file beside a portable program.
+QString& PrefsFile() {
+    static QString file;
+    return file;
+}
+
+/// What could not be stored, kept for the rest of the run; it wins over the store.
+QHash<QString, QVariant>& RunOnly() {
+    static QHash<QString, QVariant> values;
+    return values;
+}
+
 /// The program's own store, whatever the application's names are. On Windows it is a file in the
 /// user's application data rather than the registry, so that a program unpacked from a zip leaves
 /// nothing behind in the system.
 QSettings Store() {
+    if (!PrefsFile().isEmpty()) {
+        return QSettings(PrefsFile(), QSettings::IniFormat);
+    }
 #ifdef Q_OS_WIN
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tambrix"),
                      QStringLiteral("tambrix"));
@@ -24,25 +42,44 @@ QSettings Store() {
 #endif
 }
 
-void WriteRecent(const QStringList& maps) {
+QVariant Value(const QString& key) {
+    const auto kept = RunOnly().constFind(key);
+    return kept != RunOnly().constEnd() ? *kept : Store().value(key);
+}
+
+void SetValue(const QString& key, const QVariant& value) {
     QSettings store = Store();
-    store.setValue(RecentKey, maps);
+    store.setValue(key, value);
+    store.sync();
+    if (store.status() == QSettings::NoError) {
+        RunOnly().remove(key);
+    } else {
+        RunOnly().insert(key, value);
+    }
 }
 
 QString ExistingFolder(const QString& key) {
-    const QString folder = Store().value(key).toString();
+    const QString folder = Value(key).toString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
 void RememberFolderOf(const QString& key, const QString& filePath) {
-    QSettings store = Store();
-    store.setValue(key, QDir::toNativeSeparators(QFileInfo(filePath).absolutePath()));
+    SetValue(key, QDir::toNativeSeparators(QFileInfo(filePath).absolutePath()));
 }
 
 } // namespace
 
+void KeepPrefsIn(const QString& file) {
+    PrefsFile() = file;
+    RunOnly().clear();
+}
+
+QString PrefsFileInUse() {
+    return PrefsFile().isEmpty() ? Store().fileName() : PrefsFile();
+}
+
 QStringList RecentMaps() {
-    QStringList maps = Store().value(RecentKey).toStringList();
+    QStringList maps = Value(RecentKey).toStringList();
     maps.removeAll(QString());
     maps.removeDuplicates();
     return maps.mid(0, RecentMapsLimit);
@@ -52,13 +89,13 @@ void AddRecentMap(const QString& path) {
     QStringList maps = RecentMaps();
     maps.removeAll(path);
     maps.prepend(path);
-    WriteRecent(maps.mid(0, RecentMapsLimit));
+    SetValue(RecentKey, maps.mid(0, RecentMapsLimit));
 }
 
 void RemoveRecentMap(const QString& path) {
     QStringList maps = RecentMaps();
     maps.removeAll(path);
-    WriteRecent(maps);
+    SetValue(RecentKey, maps);
 }
 
 QString MapFolder() {

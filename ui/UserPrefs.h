@@ -7,11 +7,18 @@ namespace tambrix::ui {
 
 // What the program remembers for each user between runs: the recent maps and the folders the
 // file dialogs start in. Kept in the platform's settings place for the program (QSettings,
-// ~/.config/tambrix/tambrix.conf on Linux), never in appinfo.ini, which stays the file of the
-// pick lists and the delays.
+// ~/.config/tambrix/tambrix.conf on Linux, %APPDATA%\tambrix\tambrix.ini on Windows), or, for a
+// portable program, in tambrix.ini beside it (KeepPrefsIn); never in appinfo.ini, which stays the
+// file of the pick lists and the delays. What cannot be stored is kept for the rest of the run.
 
 /// Length of File > Recent Maps.
 inline constexpr int RecentMapsLimit = 8;
+
+/// Keeps everything below in the INI file `file` from now on, instead of the user's own place;
+/// an empty `file` goes back to that place. What was kept for the run only is forgotten.
+void KeepPrefsIn(const QString& file);
+/// The file the store is in, for telling the user.
+QString PrefsFileInUse();
 
 /// The maps opened last, newest first, at most RecentMapsLimit.
 QStringList RecentMaps();

@@ -39,6 +39,8 @@ namespace {
 const QString MainCaption = QStringLiteral("Tambrix Beta");
 /// About how many characters of a recent map's path its menu entry shows.
 constexpr int RecentCaptionChars = 60;
+/// How long the status bar tells that colouring was switched for this run only.
+constexpr int ColouringNoteMs = 20000;
 
 QStringList ToStrings(const std::vector<std::string>& entries) {
     QStringList list;
@@ -232,8 +234,26 @@ QString frmMain::StatusText() const {
 frmOutput& frmMain::Output() {
     if (!m_output) {
         m_output = std::make_unique<frmOutput>(m_state, m_lists, m_settingsPath, CD, m_dialogs);
+        m_output->SetSettingsReadOnly(m_settingsReadOnly);
+        connect(m_output.get(), &frmOutput::ColouringForRunOnly, this, [this](bool on) {
+            if (std::exchange(m_toldColouringForRunOnly, true)) {
+                return;
+            }
+            statusBar()->showMessage(
+                QStringLiteral("Colouring switched %1 for this run only: the settings file is "
+                               "the program's default, which is never written.")
+                    .arg(on ? QStringLiteral("on") : QStringLiteral("off")),
+                ColouringNoteMs);
+        });
     }
     return *m_output;
+}
+
+void frmMain::SetSettingsReadOnly(bool readOnly) {
+    m_settingsReadOnly = readOnly;
+    if (m_output) {
+        m_output->SetSettingsReadOnly(readOnly);
+    }
 }
 
 void frmMain::SetReading(bool reading) {

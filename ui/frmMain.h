@@ -55,6 +55,10 @@ public:
     /// The settings file in use as the About window names it (by default its path).
     void SetSettingsDescription(const QString& text) { m_settingsDescription = text; }
 
+    /// With `readOnly` the settings file is the installation's default, which is never written:
+    /// Colorized then lasts for this run only, and the status bar says so the first time.
+    void SetSettingsReadOnly(bool readOnly);
+
     /// Adds a sentence to the message start-up shows once the window is up.
     void AddStartUpProblem(const QString& text);
     /// Opens the map at `path` as the open dialog would, the reader chosen by its extension in
@@ -130,6 +134,8 @@ private:
     bool m_reading = false;
     std::optional<BusyCursor> m_busy; ///< while a map is read
     bool m_exitRequested = false;
+    bool m_settingsReadOnly = false;
+    bool m_toldColouringForRunOnly = false;
 };
 
 } // namespace tambrix::ui

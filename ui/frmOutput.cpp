@@ -150,7 +150,9 @@ void frmOutput::mnuCopy_Click() {
 void frmOutput::mnuColorize_Click() {
     const bool switchOn = m_state.ColorizeFlag != 1;
     const core::Status stored =
-        core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0", m_settingsPath);
+        m_settingsReadOnly
+            ? core::Status(core::Ok{})
+            : core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0", m_settingsPath);
     mnuColorize->setChecked(switchOn);
     m_state.ColorizeFlag = switchOn ? 1 : 0;
     if (switchOn) {
@@ -158,7 +160,9 @@ void frmOutput::mnuColorize_Click() {
     } else {
         ColourAll(loadout::Black, false);
     }
-    if (!stored) {
+    if (m_settingsReadOnly) {
+        emit ColouringForRunOnly(switchOn);
+    } else if (!stored) {
         m_dialogs.Message(this,
                           QStringLiteral("Colouring is switched %1 for now, but the setting could "
                                          "not be stored for the next start.\n\n")

@@ -33,6 +33,10 @@ public:
     /// black, with the caret at the start.
     void ShowLoadout(bool coloured);
 
+    /// With `readOnly` the settings file is never written: Colorized then changes colouring for
+    /// this run only and tells so through ColouringForRunOnly instead.
+    void SetSettingsReadOnly(bool readOnly) { m_settingsReadOnly = readOnly; }
+
     RichTextBoxAdapter& Box() { return *m_box; }
     LoadoutView* Text1 = nullptr;
 
@@ -41,6 +45,11 @@ public:
     void mnuClose_Click();
     void mnuCopy_Click();
     void mnuColorize_Click();
+
+signals:
+    /// Colorized switched colouring `on` (or off) without storing it: the settings file is one
+    /// that is never written.
+    void ColouringForRunOnly(bool on);
 
 private:
     void ColourAll(std::uint32_t colour, bool thenColorize);
@@ -52,6 +61,7 @@ private:
     Dialogs& m_dialogs;
     std::unique_ptr<RichTextBoxAdapter> m_box;
     QAction* mnuColorize = nullptr;
+    bool m_settingsReadOnly = false;
 };
 
 } // namespace tambrix::ui

@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FilePaths.h"
 #include "ui/SpawnEditGroup.h"
+#include "ui/UserPrefs.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -116,6 +117,11 @@ int main(int argc, char* argv[]) {
 
     const tambrix::core::SettingsReady settings = tambrix::core::PrepareSettingsFile(
         tambrix::core::ChooseSettingsFile(places, GivenSettings(line)));
+    // A portable copy keeps its recent maps beside it, never in the user's profile.
+    if (const std::filesystem::path prefs = tambrix::core::PortablePrefsFile(places);
+        !prefs.empty()) {
+        tambrix::ui::KeepPrefsIn(FromUtf8(tambrix::core::PathText(prefs)));
+    }
     tambrix::core::MapState state;
     tambrix::ui::QtDialogs shownDialogs;
     ConsoleDialogs consoleDialogs;
@@ -123,6 +129,7 @@ int main(int argc, char* argv[]) {
         check ? static_cast<tambrix::ui::Dialogs&>(consoleDialogs) : shownDialogs;
     tambrix::ui::frmMain window(state, dialogs, tambrix::core::PathText(settings.choice.file));
     window.SetSettingsDescription(FromUtf8(tambrix::core::DescribeSettings(settings.choice)));
+    window.SetSettingsReadOnly(tambrix::core::IsNeverWritten(settings.choice));
     if (!settings.problem.empty()) {
         window.AddStartUpProblem(FromUtf8(settings.problem));
     }

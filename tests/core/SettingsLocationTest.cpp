@@ -95,6 +95,8 @@ TEST_P(SettingsLocation, ChoosesTheFileAndMakesTheUserCopyOnce) {
     EXPECT_EQ(ready.choice.source, row.source);
     EXPECT_EQ(ready.madeCopy, row.madeCopy);
     EXPECT_EQ(ready.problem.empty(), !row.problem) << ready.problem;
+    // The installation's default is read, never written.
+    EXPECT_EQ(IsNeverWritten(ready.choice), row.file == Expect::Shipped);
     if (row.madeCopy) {
         EXPECT_EQ(ReadBytes(layout.UserFile()), ShippedBytes);
     }
@@ -145,6 +147,18 @@ TEST(SettingsLocationWrite, ColourChoiceLandsInUserCopyAndDefaultStaysAsShipped)
     EXPECT_EQ(ReadBytes(layout.ShippedFile()), ShippedBytes);
     const SettingsReady next = PrepareSettingsFile(ChooseSettingsFile(layout.places, std::nullopt));
     EXPECT_EQ(ReadSetting("appinfo", "colorize", PathText(next.choice.file)), "1");
+}
+
+TEST(SettingsLocationPortable, KeepsRecentMapsBesideOnlyWhereSettingsLieBeside) {
+    Layout layout;
+    Layout::Put(layout.ShippedFile(), ShippedBytes);
+    Layout::Put(layout.UserFile(), OwnBytes);
+    // Installed: the user's own place, whatever settings file the user has.
+    EXPECT_EQ(PortablePrefsFile(layout.places), fs::path());
+    // Unpacked with its settings beside it: tambrix.ini beside the program, nothing made yet.
+    Layout::Put(layout.BesideFile(), BesideBytes);
+    EXPECT_EQ(PortablePrefsFile(layout.places), layout.places.programFolder / "tambrix.ini");
+    EXPECT_FALSE(fs::exists(layout.places.programFolder / "tambrix.ini"));
 }
 
 TEST(SettingsLocationDescribe, NamesTheFileAndWhyItIsThatOne) {

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,6 +83,7 @@ private slots:
     void colorizedSwitchesAndStores();
     void colorizedAddsMissingSection();
     void colorizedThatCannotStoreSaysSo();
+    void colorizedWithNeverWrittenSettingsLastsForTheRun();
     void saveWritesTextAndFinalBreak();
     void saveCancelWritesNothing();
     void saveKeepsANameOutsideAscii();
@@ -221,6 +223,37 @@ void frmOutputTest::colorizedThatCannotStoreSaysSo() {
     QVERIFY2(f.dialogs.messages[0].first.contains(QStringLiteral("appinfo.ini")),
              qPrintable(f.dialogs.messages[0].first));
     QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
+}
+
+// The installation's default settings are never written: Colorized lasts for the run, and the
+// main window's status bar says so once.
+void frmOutputTest::colorizedWithNeverWrittenSettingsLastsForTheRun() {
+    MainFixture f;
+    f.window->SetSettingsReadOnly(true);
+    f.OpenVmf(Spawners);
+    const std::string before = test::ReadFile(f.settingsPath);
+    auto* bar = f.window->statusBar();
+    const QString path = f.window->StatusText();
+
+    CreateLoadout(f, [&](frmOutput& output) {
+        ActionOf(output, "mnuColorize")->trigger();
+        QCOMPARE(f.state.ColorizeFlag, 0);
+        QVERIFY(!ActionOf(output, "mnuColorize")->isChecked());
+        QVERIFY2(bar->currentMessage().contains(QStringLiteral("off for this run only")),
+                 qPrintable(bar->currentMessage()));
+        bar->clearMessage();
+        ActionOf(output, "mnuColorize")->trigger();
+        QCOMPARE(f.state.ColorizeFlag, 1);
+    });
+    CreateLoadout(f, [&](frmOutput& output) {
+        QVERIFY(ActionOf(output, "mnuColorize")->isChecked());
+        ActionOf(output, "mnuColorize")->trigger();
+        QCOMPARE(f.state.ColorizeFlag, 0);
+    });
+    QCOMPARE(bar->currentMessage(), QString()); // told once per run
+    QCOMPARE(f.window->StatusText(), path);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(test::ReadFile(f.settingsPath), before);
 }
 
 void frmOutputTest::saveWritesTextAndFinalBreak() {
