@@ -7,7 +7,10 @@
 #include "cli/SetArgument.h"
 #include "core/MapState.h"
 #include "core/Paths.h"
+#include "core/Text.h"
 #include "loadout/LoadoutWriter.h"
+#include "readers/BspReader.h"
+#include "readers/MapLoader.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -24,6 +27,7 @@ constexpr const char* Program = "tambrix-cli";
 
 constexpr const char* Footer = R"(Exit codes: 0 done; 1 the map holds no weapon or item spawn point
 ("No qm_entites found."); 2 bad arguments, an unreadable map or settings file, a
+.bsp file without spawn points that does not start as a compiled map does, a
 settings file without a valid "count", "min" or "max", an unknown name or entity
 in --set, a loadout file (--from) that cannot be read or is no loadout text,
 or an output file that cannot be written (an existing file then stays as it
@@ -132,6 +136,13 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
         return Fail(io, opened.error().message);
     }
     if (!HasSpawners(state)) {
+        // An empty, cut-short or foreign file finds no spawn point either; a build script must
+        // be able to tell it from a map that merely has none.
+        const std::filesystem::path mapPath = core::PathFromUtf8(options.map);
+        if (readers::MapKindOf(mapPath) == readers::MapKind::Compiled &&
+            !readers::FileStartsAsCompiledMap(mapPath)) {
+            return Fail(io, core::Quoted(options.map) + " does not start as a compiled map does.");
+        }
         io.err << "No qm_entites found.\n";
         return ExitNoSpawners;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string.h>
 #include <string_view>
 
@@ -97,8 +98,7 @@ std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
 /// The entity lump of a compiled map when its table entry lies inside the file; empty otherwise
 /// (also for files that are not compiled maps).
 std::string_view TrustedEntityLump(std::string_view file) {
-    if (file.substr(0, BspMagic.size()) != BspMagic ||
-        file.size() < LumpTableOffset + LumpCount * LumpEntrySize) {
+    if (!StartsAsCompiledMap(file) || file.size() < LumpTableOffset + LumpCount * LumpEntrySize) {
         return {};
     }
     const std::int64_t offset = ReadI32(file, LumpTableOffset);
@@ -177,6 +177,19 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
 }
 
 } // namespace
+
+bool StartsAsCompiledMap(std::string_view bytes) {
+    return bytes.substr(0, BspMagic.size()) == BspMagic;
+}
+
+bool FileStartsAsCompiledMap(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string start(BspMagic.size(), '\0');
+    if (!file.read(start.data(), static_cast<std::streamsize>(start.size()))) {
+        return false;
+    }
+    return StartsAsCompiledMap(start);
+}
 
 core::Status ExtractBspEntities(core::MapState& state) {
     return Extract(state, "the map");

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tambrix::readers {
 
@@ -14,6 +16,14 @@ namespace tambrix::readers {
 inline constexpr std::size_t MaxClosingBraces(std::size_t bytes) {
     return bytes / 8 + 65536;
 }
+
+/// Whether `bytes` begin with "VBSP", as every compiled map of the game's engine does.
+bool StartsAsCompiledMap(std::string_view bytes);
+
+/// Whether the file at `path` begins as a compiled map does. A file without spawn points that does
+/// not is most likely no compiled map at all (empty, cut short, of another kind), which the user
+/// is told rather than only that it holds no spawn point. False when the file cannot be read.
+bool FileStartsAsCompiledMap(const std::filesystem::path& path);
 
 /// Cuts state.MapText down to the stretch from the opening brace of the first entity whose
 /// classname begins with "qm_" through the closing brace of the last one, and splits it at every

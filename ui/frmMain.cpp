@@ -348,8 +348,14 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
         return;
     }
     if (m_state.WeaponSpawnCount == 0 && m_state.ItemSpawnCount == 0) {
-        m_dialogs.Message(this, QStringLiteral("No qm_entites found. Closing file."), MainCaption,
-                          MessageIcon::Information);
+        QString text = QStringLiteral("No qm_entites found. Closing file.");
+        // An empty, cut-short or foreign file finds no spawn point either; the user is told that
+        // it is most likely no compiled map at all.
+        if (bsp && !readers::FileStartsAsCompiledMap(PathFromQt(path))) {
+            text += QStringLiteral("\n\n") + Quoted(path) +
+                    QStringLiteral(" does not start as a compiled map does.");
+        }
+        m_dialogs.Message(this, text, MainCaption, MessageIcon::Information);
         emit OpeningDone(false);
         return;
     }

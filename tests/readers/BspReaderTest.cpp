@@ -207,6 +207,38 @@ TEST(OpenBsp, ReadsFilesThatAreNotCompiledMapsAsText) {
     EXPECT_THAT(state.EntityBlocks, IsEmpty());
 }
 
+struct StartCase {
+    const char* name;
+    std::string bytes;
+    bool startsAsCompiledMap;
+};
+
+class FileStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(FileStart, TellsWhetherTheFileBeginsAsACompiledMap) {
+    TempDir dir;
+    EXPECT_EQ(StartsAsCompiledMap(GetParam().bytes), GetParam().startsAsCompiledMap);
+    EXPECT_EQ(FileStartsAsCompiledMap(dir.Write("map.bsp", GetParam().bytes)),
+              GetParam().startsAsCompiledMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileStart,
+    ::testing::Values(StartCase{"Empty", "", false},
+                      StartCase{"ThreeBytesOfTheHeader", "VBS", false},
+                      StartCase{"FourOtherBytes", std::string("\x7f\0\x01V", 4), false},
+                      StartCase{"HeaderInOtherCase", "vbsp" + std::string(20, '\0'), false},
+                      StartCase{"Text", "version https://git-lfs.github.com/spec/v1\n", false},
+                      StartCase{"HeaderAlone", "VBSP", true},
+                      StartCase{"CompiledMap", MakeBsp(World), true}),
+    test::RowName());
+
+TEST(FileStart, AFileThatCannotBeReadDoesNotStartAsACompiledMap) {
+    TempDir dir;
+    EXPECT_FALSE(FileStartsAsCompiledMap(dir.path() / "gone.bsp"));
+    EXPECT_FALSE(FileStartsAsCompiledMap(dir.path()));
+}
+
 TEST(OpenBsp, EmptyFileFindsNothing) {
     TempDir dir;
     core::MapState state = ResetState();

@@ -73,6 +73,8 @@ private slots:
     void opensRealMapsWithoutSpawners();
     void cancelKeepsOpenMap();
     void mapWithoutSpawnersIsReported();
+    void fileThatIsNoCompiledMapIsSaidSo_data();
+    void fileThatIsNoCompiledMapIsSaidSo();
     void createLoadoutRefusesATextTooLongForALoadout();
     void unreadableMapIsReported_data();
     void unreadableMapIsReported();
@@ -373,6 +375,64 @@ void frmMainTest::mapWithoutSpawnersIsReported() {
     QCOMPARE(f.state.WeaponSpawnCount, 0);
     f.OpenOutputMenu();
     QVERIFY(!f.Action("mnuCreate")->isEnabled());
+}
+
+void frmMainTest::fileThatIsNoCompiledMapIsSaidSo_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("said"); // the message says that the file is no compiled map
+    QTest::addColumn<int>("spawnPoints");
+
+    QByteArray garbage(4096, '\0');
+    quint32 seed = 7;
+    for (char& byte : garbage) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>((seed >> 16) & 0xFF);
+    }
+    const std::string spawner = test::MakeBsp({{"qm_itemspawner", "crate"}});
+    const std::string bare = test::MakeBsp({});
+    QTest::newRow("empty") << 0 << QByteArray() << true << 0;
+    QTest::newRow("four-bytes") << 0 << QByteArray("\x01\x02\x03\x04", 4) << true << 0;
+    QTest::newRow("random-bytes") << 0 << garbage << true << 0;
+    QTest::newRow("text") << 0 << QByteArray("These are my notes.\n") << true << 0;
+    QTest::newRow("compiled-map-without-spawners")
+        << 0 << QByteArray(bare.data(), static_cast<qsizetype>(bare.size())) << false << 0;
+    // The entities are read wherever they stand, header or not.
+    QTest::newRow("spawners-without-the-header")
+        << 0 << QByteArray(spawner.data() + 4, static_cast<qsizetype>(spawner.size() - 4)) << false
+        << 1;
+    // Editor maps have no header to start with.
+    QTest::newRow("random-bytes-as-editor-map") << 1 << garbage << false << 0;
+}
+
+void frmMainTest::fileThatIsNoCompiledMapIsSaidSo() {
+    QFETCH(int, index);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, said);
+    QFETCH(int, spawnPoints);
+
+    MainFixture f;
+    const QString path =
+        test::WriteFile(f.dir, index == 0 ? QStringLiteral("map.bsp") : QStringLiteral("map.vmf"),
+                        bytes.toStdString());
+    f.Open(index, path);
+
+    if (spawnPoints > 0) {
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.Find<QListWidget>("lstItems")->count(), spawnPoints);
+        QCOMPARE(f.window->StatusText(), path);
+        return;
+    }
+    QString expected = QStringLiteral("No qm_entites found. Closing file.");
+    if (said) {
+        expected += QStringLiteral("\n\n\"%1\" does not start as a compiled map does.")
+                        .arg(QDir::toNativeSeparators(path));
+    }
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].first, expected);
+    QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Information);
+    VerifyNoMap(f);
 }
 
 void frmMainTest::unreadableMapIsReported_data() {
