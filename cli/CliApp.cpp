@@ -43,8 +43,9 @@ Plain output (UTF-8, one line each):
   <uniquename of each item spawn point, in map order>
 Control characters in a name are shown as \xNN; use --json for names exactly.
 --json prints {"weapons":[{"uniquename":...,"delay":...,"choice":...}],"items":[...]}
-with the names converted from Windows-1252 to UTF-8. Every delay is "min" of
-[entdelay] in the settings, every choice 0.
+with the names converted from Windows-1252 to UTF-8, and both lists empty for a
+map without spawn points (exit code 1). Every delay is "min" of [entdelay] in
+the settings, every choice 0.
 Spawn points whose uniquename is empty or shared by several spawn points of one
 kind are reported on standard error as "warning:" lines (a loadout cannot tell
 them apart); the exit code stays as it is.)";
@@ -153,6 +154,11 @@ int RunScan(CliIo& io, const Options& options) {
     CliSettings settings;
     core::MapState state;
     if (auto stop = ReadInputs(io, options, settings, state)) {
+        // A JSON reader is given its two lists also when they are empty.
+        if (*stop == ExitNoSpawners && options.json) {
+            io.out << ScanListingJson(state);
+            io.out.flush();
+        }
         return *stop;
     }
     io.out << (options.json ? ScanListingJson(state) : ScanListingText(state));

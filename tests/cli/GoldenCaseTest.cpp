@@ -1,7 +1,8 @@
 // Every folder under tests/data/golden is one case: a map (map.vmf or map.bsp), its appinfo.ini,
 // args.txt (the command, then one extra argument a line) and expected.txt, the exact bytes the
 // program must print; expected-err.txt, where there is one, what it must print on standard error
-// (none: nothing). The cases are named below, so a folder that goes missing fails its rows.
+// (none: nothing); expected-status.txt, where there is one, its exit code (none: 0). The cases
+// are named below, so a folder that goes missing fails its rows.
 
 #include "CliTestSupport.h"
 
@@ -31,7 +32,7 @@ const std::vector<std::string> LoadoutCases = {"adjacent-quotes",
                                                "weapons-only"};
 
 /// The cases of the scan command.
-const std::vector<std::string> ScanCases = {"scan-json", "scan-plain"};
+const std::vector<std::string> ScanCases = {"scan-json", "scan-json-no-spawners", "scan-plain"};
 
 std::vector<std::string> AllCases() {
     std::vector<std::string> cases = LoadoutCases;
@@ -55,6 +56,7 @@ struct GoldenCase {
     std::vector<std::string> args; ///< the whole command line
     std::string expected;
     std::string expectedErr;
+    int expectedStatus = ExitSuccess;
     bool isLoadout = false;
 };
 
@@ -71,6 +73,9 @@ GoldenCase LoadCase(const std::string& name) {
     golden.args.insert(golden.args.end(), lines.begin() + (lines.empty() ? 0 : 1), lines.end());
     golden.expected = ReadBytes(folder / "expected.txt");
     golden.expectedErr = ReadBytes(folder / "expected-err.txt");
+    if (const auto status = ReadBytes(folder / "expected-status.txt"); !status.empty()) {
+        golden.expectedStatus = std::stoi(status);
+    }
     return golden;
 }
 
@@ -82,7 +87,7 @@ TEST_P(GoldenCaseTest, PrintsTheExpectedBytes) {
     ASSERT_FALSE(golden.expected.empty());
     const auto run = RunInProcess(golden.args);
     EXPECT_EQ(run.err, golden.expectedErr);
-    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(run.code, golden.expectedStatus);
     EXPECT_EQ(run.out, golden.expected);
 }
 

@@ -137,7 +137,9 @@ TEST(LoadoutRoundTrip, ExampleAndGoldenMapsSaveTheSameBytesAfterImport) {
     for (const fs::path& map : maps) {
         core::MapState state;
         ASSERT_TRUE(Open(state, map)) << map;
-        if (AllCarried(state)) {
+        // A map without spawn points has no loadout to carry.
+        const bool hasSpawnPoints = state.WeaponSpawnCount + state.ItemSpawnCount > 0;
+        if (hasSpawnPoints && AllCarried(state)) {
             ExpectRoundTrip(map, static_cast<std::uint32_t>(checked) + 1);
             ++checked;
         }
