@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include <cstdlib>
 
@@ -41,6 +42,29 @@ public:
     }
 };
 
+/// What a spawn list shows for a spawn point whose uniquename is empty, and in which colour.
+const QColor NoNameColour(128, 128, 128);
+
+/// Draws an entry without text, a spawn point whose uniquename is empty, as a grey "(no name)", so
+/// that it reads as a spawn point rather than a gap in the list. Only the drawing changes: the
+/// entry's text stays empty, as the name in the map and in the loadout is.
+class NamelessEntryDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!option->text.isEmpty()) {
+            return;
+        }
+        option->text = QStringLiteral("(no name)");
+        // A selected entry keeps the selection's text colour, which stays readable on it.
+        option->palette.setColor(QPalette::Text, NoNameColour);
+        option->palette.setColor(QPalette::WindowText, NoNameColour);
+    }
+};
+
 } // namespace
 
 int ColourDistance(const QColor& a, const QColor& b) {
@@ -52,6 +76,7 @@ SpawnList::SpawnList(QWidget* parent) : QListWidget(parent) {
     QItemSelectionModel* standard = selectionModel();
     setSelectionModel(new KeepSelectionModel(model(), this));
     delete standard;
+    setItemDelegate(new NamelessEntryDelegate(this));
     UsePalette();
 }
 

@@ -10,9 +10,10 @@ int ColourDistance(const QColor& a, const QColor& b);
 /// Colours further apart than this are told apart at a glance.
 inline constexpr int DistinctColours = 60;
 
-/// A list box of spawn points. Once it has a selected entry it always keeps one: the user moves
-/// the selection but never clears it (a Ctrl+click or Ctrl+Space on the selected entry, a click
-/// below the last entry, a drag over no entry). Emptying the list clears the selection.
+/// A list box of spawn points. An entry without text is drawn as a grey "(no name)". Once it has a
+/// selected entry it always keeps one: the user moves the selection but never clears it (a
+/// Ctrl+click or Ctrl+Space on the selected entry, a click below the last entry, a drag over no
+/// entry). Emptying the list clears the selection.
 ///
 /// The list with the keyboard focus shows its selection in the style's colours; a list without it
 /// in the style's colours of a selection without focus, made paler where the style's palette

@@ -1,5 +1,5 @@
 // Selecting several spawn points in a spawn list: Ctrl, Shift, Ctrl+A and the context menu, and a
-// selection that never becomes empty once made.
+// selection that never becomes empty once made; entries without a name drawn as such.
 
 #include "ui/SpawnList.h"
 
@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace tambrix;
 using namespace tambrix::ui;
@@ -42,6 +45,36 @@ void Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {},
                       list->visualItemRect(list->item(row)).center());
 }
 
+/// What one entry of a shown list draws besides the list's background.
+struct EntryInk {
+    int pixels = 0;       ///< pixels that differ from the background
+    int darkest = 255;    ///< the least of red, green and blue over those pixels
+    int widestSpread = 0; ///< the largest difference between red, green and blue of one of them
+};
+
+EntryInk InkOf(QListWidget* list, int row) {
+    const QImage image = list->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect rect = list->visualItemRect(list->item(row));
+    const QColor background =
+        image.pixelColor(qRound((rect.right() - 1) * ratio), qRound(rect.center().y() * ratio));
+    EntryInk ink;
+    for (int y = qRound(rect.top() * ratio); y < qRound((rect.bottom() + 1) * ratio); ++y) {
+        for (int x = qRound(rect.left() * ratio); x < qRound((rect.right() + 1) * ratio); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (ColourDistance(c, background) < 30) {
+                continue;
+            }
+            ++ink.pixels;
+            ink.darkest = std::min({ink.darkest, c.red(), c.green(), c.blue()});
+            ink.widestSpread =
+                std::max(ink.widestSpread, std::max({c.red(), c.green(), c.blue()}) -
+                                               std::min({c.red(), c.green(), c.blue()}));
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 class SpawnListTest : public QObject {
@@ -52,6 +85,7 @@ private slots:
     void selectsByMouseAndKeys();
     void contextMenuSelects_data();
     void contextMenuSelects();
+    void entryWithoutNameShowsGreyNoName();
 };
 
 void SpawnListTest::selectsByMouseAndKeys_data() {
@@ -145,6 +179,35 @@ void SpawnListTest::contextMenuSelects() {
 
     QCOMPARE(captions, (QStringList{"Select All", "Select Same Name"}));
     QCOMPARE(Selected(list), selected);
+}
+
+// A spawn point whose uniquename is empty reads "(no name)" in grey, not as an empty row; the
+// entry's text stays empty, as the name in the map and in the loadout is.
+void SpawnListTest::entryWithoutNameShowsGreyNoName() {
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", ""}, {"qm_weaponspawner", "hall"}});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCoreApplication::processEvents(); // the list lays out its entries
+    auto* list = f.Find<QListWidget>("lstWeapons");
+    QCOMPARE(list->count(), 2);
+
+    QCOMPARE(list->item(0)->text(), QString());
+    QCOMPARE(f.state.WeaponSpawns[0].UniqueName, std::string());
+    const EntryInk nameless = InkOf(list, 0);
+    const EntryInk named = InkOf(list, 1);
+    // Grey letters: drawn, nowhere darker than a mid grey, without colour.
+    QVERIFY2(nameless.pixels >= 20, qPrintable(QString::number(nameless.pixels)));
+    QVERIFY2(nameless.darkest >= 100 && nameless.darkest <= 160,
+             qPrintable(QString::number(nameless.darkest)));
+    QVERIFY2(nameless.widestSpread <= 16, qPrintable(QString::number(nameless.widestSpread)));
+    // A name keeps the list's own, dark text.
+    QVERIFY2(named.darkest < 60, qPrintable(QString::number(named.darkest)));
+
+    // Selected, it keeps its text empty and is still drawn.
+    Click(list, 0);
+    QCOMPARE(list->currentItem()->text(), QString());
+    QCOMPARE(list->item(0)->text(), QString());
 }
 
 QTEST_MAIN(SpawnListTest)
