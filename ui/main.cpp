@@ -13,9 +13,11 @@
 #include <QCommandLineParser>
 #include <QGroupBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +67,63 @@ struct CommandLine {
     }
 };
 
+/// Whether `argument` is the Qt option `name`, written with one dash or two.
+bool IsQtOption(std::string_view argument, std::string_view name) {
+    if (argument.substr(0, 2) == "--") {
+        argument.remove_prefix(2);
+    } else if (argument.substr(0, 1) == "-") {
+        argument.remove_prefix(1);
+    } else {
+        return false;
+    }
+    return argument == name;
+}
+
+/// The options that Qt's window system takes for itself, each with the value that follows it.
+constexpr std::string_view QtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "style",
+    "stylesheet"};
+/// The ones without a value.
+constexpr std::string_view QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+/// The command line without the options Qt's window system takes for itself, which the window's
+/// own parsing later never sees; so they are not refused as unknown before the window is made.
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray argument = arguments[i].toUtf8();
+        const std::string_view text(argument.constData(),
+                                    static_cast<std::size_t>(argument.size()));
+        const auto is = [text](std::string_view name) { return IsQtOption(text, name); };
+        if (i > 0 &&
+            std::any_of(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue), is)) {
+            ++i; // and its value
+            continue;
+        }
+        if (i > 0 && std::any_of(std::begin(QtFlags), std::end(QtFlags), is)) {
+            continue;
+        }
+        kept << arguments[i];
+    }
+    return kept;
+}
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+/// Whether the command line or the environment chooses Qt's window system.
+bool PlatformIsChosen(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (IsQtOption(argv[i], "platform")) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
 std::optional<std::filesystem::path> GivenSettings(const CommandLine& line) {
     if (!line.parser.isSet(line.settings)) {
         return std::nullopt;
@@ -83,7 +142,7 @@ int main(int argc, char* argv[]) {
         // Help, version and wrong arguments need no display.
         QCoreApplication console(argc, argv);
         CommandLine line;
-        const bool parsed = line.parser.parse(QCoreApplication::arguments());
+        const bool parsed = line.parser.parse(WithoutQtOptions(QCoreApplication::arguments()));
         if (parsed && (line.parser.isSet(QStringLiteral("help")) ||
                        line.parser.isSet(QStringLiteral("help-all")))) {
             const std::string inUse = tambrix::core::DescribeSettings(
@@ -107,6 +166,14 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "tambrix: %s (see --help)\n", qPrintable(error));
             return 2;
         }
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+        // --check shows nothing, and is meant for machines without a display too: it needs no
+        // window system unless the user names one. (Windows and macOS always have theirs, and a
+        // program built there may carry no other.)
+        if (parsed && line.parser.isSet(line.check) && !PlatformIsChosen(argc, argv)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+#endif
     }
 
     QApplication app(argc, argv);
