@@ -2,9 +2,14 @@
 
 #include "cli/TextForTerminal.h"
 #include "core/CodePage.h"
+#include "readers/Origins.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
 
 namespace tambrix::cli {
 
@@ -25,7 +30,33 @@ void AppendSection(std::string& text, const char* heading,
     }
 }
 
-nlohmann::ordered_json SectionJson(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
+/// The key of the position, as the dump writes it, and the text that holds its place there until
+/// the numbers are written in (the dump would write them its own way).
+constexpr std::string_view OriginKeyText = "\"origin\": \"";
+constexpr char OriginMark = '#';
+
+/// A coordinate as JSON, the same on every system: whole values as integers, others as the
+/// shortest text that reads back as the same value.
+std::string NumberText(double value) {
+    value += 0.0; // -0 is written as 0
+    char text[400];
+    const auto format =
+        std::trunc(value) == value ? std::chars_format::fixed : std::chars_format::general;
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, format);
+    return error == std::errc() ? std::string(text, end) : std::string("null");
+}
+
+std::string OriginText(const std::optional<readers::Point3>& origin) {
+    if (!origin) {
+        return "null";
+    }
+    return "[" + NumberText(origin->X) + ", " + NumberText(origin->Y) + ", " +
+           NumberText(origin->Z) + "]";
+}
+
+nlohmann::ordered_json SectionJson(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+                                   const std::vector<std::optional<readers::Point3>>& origins,
+                                   std::vector<std::string>& originTexts) {
     auto section = nlohmann::ordered_json::array();
     const auto shown = SpawnCount(spawns, count);
     for (std::size_t i = 0; i < shown; ++i) {
@@ -33,9 +64,31 @@ nlohmann::ordered_json SectionJson(const std::vector<core::SpawnSlot>& spawns, s
         entry["uniquename"] = core::Cp1252ToUtf8(spawns[i].UniqueName);
         entry["delay"] = spawns[i].Delay;
         entry["choice"] = spawns[i].Choice;
+        entry["origin"] = std::string(1, OriginMark);
+        originTexts.push_back(OriginText(i < origins.size() ? origins[i] : std::nullopt));
         section.push_back(std::move(entry));
     }
     return section;
+}
+
+/// Puts the positions in place of their marks, in order. A name can never hold the key text
+/// itself: its quotes are escaped.
+std::string WithOrigins(const std::string& dump, const std::vector<std::string>& originTexts) {
+    std::string text;
+    text.reserve(dump.size() + originTexts.size() * 16);
+    std::size_t from = 0;
+    for (const std::string& origin : originTexts) {
+        const std::size_t key = dump.find(OriginKeyText, from);
+        if (key == std::string::npos) {
+            break;
+        }
+        const std::size_t value = key + OriginKeyText.size() - 1; // the opening quote
+        text.append(dump, from, value - from);
+        text += origin;
+        from = value + 3; // the quote, the mark and the closing quote
+    }
+    text.append(dump, from, std::string::npos);
+    return text;
 }
 
 } // namespace
@@ -48,10 +101,17 @@ std::string ScanListingText(const core::MapState& state) {
 }
 
 std::string ScanListingJson(const core::MapState& state) {
+    const readers::SpawnPositions positions = readers::SpawnPositionsOf(state);
+    std::vector<std::string> originTexts;
     nlohmann::ordered_json listing;
-    listing["weapons"] = SectionJson(state.WeaponSpawns, state.WeaponSpawnCount);
-    listing["items"] = SectionJson(state.ItemSpawns, state.ItemSpawnCount);
-    return listing.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    listing["weapons"] =
+        SectionJson(state.WeaponSpawns, state.WeaponSpawnCount, positions.Weapons, originTexts);
+    listing["items"] =
+        SectionJson(state.ItemSpawns, state.ItemSpawnCount, positions.Items, originTexts);
+    return WithOrigins(
+               listing.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+               originTexts) +
+           "\n";
 }
 
 } // namespace tambrix::cli

@@ -32,7 +32,8 @@ const std::vector<std::string> LoadoutCases = {"adjacent-quotes",
                                                "weapons-only"};
 
 /// The cases of the scan command.
-const std::vector<std::string> ScanCases = {"scan-json", "scan-json-no-spawners", "scan-plain"};
+const std::vector<std::string> ScanCases = {"scan-json", "scan-json-no-spawners",
+                                            "scan-json-origins", "scan-plain"};
 
 std::vector<std::string> AllCases() {
     std::vector<std::string> cases = LoadoutCases;
