@@ -38,19 +38,18 @@ core::Error ArgumentError(std::string_view argument, const std::string& reason) 
     return core::Error{"--set " + Quoted(argument) + ": " + reason};
 }
 
-/// Planned change to one spawn point; made only once every argument has been checked.
-struct Change {
-    core::SpawnSlot* slot;
-    std::int16_t delay;
-    std::int16_t choice;
+/// Planned changes of the spawn points of one kind; made only once every argument has been
+/// checked, in the order of the arguments, so that later arguments win.
+struct Plan {
+    std::vector<std::uint32_t> positions;
+    std::vector<core::SpawnUpdate> updates;
 };
 
 /// Finds `argument`'s entity in `choices` and plans the change for every spawn point of one kind
 /// that carries its name. Gives whether any spawn point of the kind carries the name.
-core::Result<bool> PlanKind(std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+core::Result<bool> PlanKind(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
                             const std::vector<std::string>& choices, const SetArgument& argument,
-                            std::int16_t delay, const char* kindName,
-                            std::vector<Change>& changes) {
+                            std::int16_t delay, const char* kindName, Plan& plan) {
     const auto limit = std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
     std::optional<std::int16_t> choice;
     bool matched = false;
@@ -69,7 +68,8 @@ core::Result<bool> PlanKind(std::vector<core::SpawnSlot>& spawns, std::int32_t c
             }
             choice = static_cast<std::int16_t>(position);
         }
-        changes.push_back(Change{&spawns[i], delay, *choice});
+        plan.positions.push_back(static_cast<std::uint32_t>(i));
+        plan.updates.emplace_back(delay, *choice);
     }
     return matched;
 }
@@ -115,7 +115,8 @@ core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgum
                                std::int16_t maxDelay) {
     const auto lowest = std::min(minDelay, maxDelay);
     const auto highest = std::max(minDelay, maxDelay);
-    std::vector<Change> changes;
+    Plan weaponPlan;
+    Plan itemPlan;
     for (const auto& argument : arguments) {
         const std::int32_t delay = argument.Delay.value_or(minDelay);
         if (delay < lowest || delay > highest) {
@@ -126,12 +127,12 @@ core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgum
         }
         const auto delay16 = static_cast<std::int16_t>(delay);
         auto weapons = PlanKind(state.WeaponSpawns, state.WeaponSpawnCount, lists.WeaponChoices,
-                                argument, delay16, "weapon", changes);
+                                argument, delay16, "weapon", weaponPlan);
         if (!weapons) {
             return weapons.error();
         }
         auto items = PlanKind(state.ItemSpawns, state.ItemSpawnCount, lists.ItemChoices, argument,
-                              delay16, "item", changes);
+                              delay16, "item", itemPlan);
         if (!items) {
             return items.error();
         }
@@ -140,10 +141,8 @@ core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgum
                                                     Quoted(argument.NameText));
         }
     }
-    for (const auto& change : changes) {
-        change.slot->Delay = change.delay;
-        change.slot->Choice = change.choice;
-    }
+    state.Change(core::WeaponKind, weaponPlan.positions, weaponPlan.updates);
+    state.Change(core::ItemKind, itemPlan.positions, itemPlan.updates);
     return core::Ok{};
 }
 

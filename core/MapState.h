@@ -3,12 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tambrix::core {
+
+/// The two kinds of spawn point, each with a table of its own.
+enum SpawnKind : std::int32_t { ItemKind = 0, WeaponKind = 1 };
+
+/// The two kinds of map, each read by a reader of its own.
+enum class MapKind {
+    Compiled, ///< ".bsp"
+    Editor    ///< ".vmf"
+};
 
 /// One weapon or item spawn point of the open map.
 struct SpawnSlot {
@@ -110,10 +123,46 @@ private:
     std::deque<Run> m_runs;
 };
 
-/// Everything known about the open map. The program makes one and hands it down by reference.
+/// The two values of a spawn point that the user sets.
+struct SpawnValues {
+    std::int16_t Delay = 0;
+    std::int16_t Choice = 0;
+
+    bool operator==(const SpawnValues&) const = default;
+};
+
+/// New values for one spawn point: a value left empty stays as it is.
+struct SpawnUpdate {
+    std::optional<std::int16_t> Delay;
+    std::optional<std::int16_t> Choice;
+
+    SpawnUpdate() = default;
+    SpawnUpdate(std::optional<std::int16_t> delay, std::optional<std::int16_t> choice)
+        : Delay(delay), Choice(choice) {}
+    /// Both values, as a step that is taken back sets them.
+    SpawnUpdate(SpawnValues values) : Delay(values.Delay), Choice(values.Choice) {}
+};
+
+/// What one change did to the table of one kind: the positions whose values it changed, in
+/// ascending order, each with its values before and after. It holds only the entries that
+/// changed, never the table.
+struct SpawnEdit {
+    SpawnKind Kind = WeaponKind;
+    std::vector<std::uint32_t> Positions;
+    std::vector<SpawnValues> Before; ///< one for each of Positions
+    std::vector<SpawnValues> After;  ///< one for each of Positions
+
+    bool empty() const { return Positions.empty(); }
+    std::size_t size() const { return Positions.size(); }
+    bool operator==(const SpawnEdit&) const = default;
+};
+
+/// Everything known about the open map, and its one owner: the program makes one and hands it
+/// down by reference. The readers fill it; once a map is read, every change of a spawn point's
+/// delay or choice goes through Change(), so whoever changes it learns what changed.
 ///
-/// Texts are bytes: one character per byte of the map file, NUL included. Counts are 32-bit, so
-/// maps with more than 32,767 blocks or spawn points are read in full.
+/// Texts are bytes: one character per byte of the map file, NUL included. The counts are 32-bit
+/// and count every block and spawn point of a map.
 struct MapState {
     std::string MapText;               ///< the map file, or for a compiled map the stretch cut
     EntityBlockList EntityBlocks;      ///< entity blocks cut from MapText; blank ones are empty
@@ -128,10 +177,44 @@ struct MapState {
     /// Raised by every reset and every load of a map text, so that a reading which lets other
     /// handlers run can tell that one of them closed the map or opened another.
     std::uint64_t Revision = 0;
+
+    /// The file of the open map, as the user named it; empty while no map is open, and while one
+    /// is being read. Set by SetOpenMap, emptied by every reset.
+    std::filesystem::path MapPath;
+    /// The reader that read the open map; nothing while no map is open.
+    std::optional<MapKind> MapReader;
+
+    /// True while a map is open: read, with at least one spawn point, and not closed since.
+    bool IsMapOpen() const { return MapReader.has_value(); }
+    /// Marks the map just read as open, from `path` by the reader of `kind`.
+    void SetOpenMap(std::filesystem::path path, MapKind kind) {
+        MapPath = std::move(path);
+        MapReader = kind;
+    }
+
+    /// The table of `kind`, and the number of its spawn points (its count, and never more than
+    /// the table holds).
+    const std::vector<SpawnSlot>& Table(SpawnKind kind) const {
+        return kind == WeaponKind ? WeaponSpawns : ItemSpawns;
+    }
+    std::size_t SpawnCount(SpawnKind kind) const;
+
+    /// The one way in for every change of a spawn point's delay or choice. Gives the spawn points
+    /// of `kind` at `positions` the values of `updates`: one update for all of them, or one for
+    /// each position. A position that is no spawn point of the kind (at or beyond its count) is
+    /// passed over; a position given more than once takes its updates in the order given. Gives
+    /// back what changed, by position: a spawn point that already had its new values is not in
+    /// it. Changes nothing, and gives an empty edit, when `updates` is neither one nor as many as
+    /// the positions.
+    SpawnEdit Change(SpawnKind kind, std::span<const std::uint32_t> positions,
+                     std::span<const SpawnUpdate> updates);
 };
 
-/// Empties the map state between two maps: each list gets two blank entries, MapText and the
-/// counts are emptied, ColorizeFlag is kept, Revision is raised.
+/// Empties the map state between two maps: MapText, the counts, the path and the reader are
+/// emptied, ColorizeFlag is kept, Revision is raised. Each list gets two blank entries: a reading
+/// fills its tables from position 0 over them, and the table of a kind the map lacks keeps them,
+/// so that a table is never empty and code that looks at position 0 or 1 without asking the
+/// count first finds a blank entry instead of running past the end.
 void ResetMapState(MapState& state);
 
 /// The text of `block`, a view into state.MapText (valid until MapText changes).

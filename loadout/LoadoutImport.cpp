@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tambrix::loadout {
 
@@ -127,7 +128,7 @@ void Link(std::size_t& first, std::size_t& last, std::vector<std::size_t>& next,
 
 class KindImport {
 public:
-    KindImport(SpawnKind kind, std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+    KindImport(SpawnKind kind, const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
                const std::vector<LoadoutBlock>& blocks, const std::vector<std::string>& choices,
                std::int16_t minDelay, std::int16_t maxDelay, ImportReport& report)
         : m_kind(kind), m_spawns(spawns), m_count(SpawnCount(spawns, count)), m_blocks(blocks),
@@ -186,7 +187,7 @@ public:
             }
             std::size_t b = entry.firstBlock;
             for (std::size_t spawn = i; spawn != None; spawn = nextSpawn[spawn]) {
-                Apply(m_spawns[spawn], *values[b]);
+                Apply(spawn, *values[b]);
                 if (nextBlock[b] != None) {
                     b = nextBlock[b];
                 }
@@ -242,14 +243,16 @@ private:
                                 "values");
     }
 
-    void Apply(core::SpawnSlot& slot, const BlockValues& values) {
-        if (values.delay) {
-            slot.Delay = *values.delay;
-        }
-        if (values.choice) {
-            slot.Choice = *values.choice;
-        }
+public:
+    /// The spawn points that take values from the file, and what each takes.
+    std::vector<std::uint32_t> Positions;
+    std::vector<core::SpawnUpdate> Updates;
+
+private:
+    void Apply(std::size_t spawn, const BlockValues& values) {
         if (values.delay || values.choice) {
+            Positions.push_back(static_cast<std::uint32_t>(spawn));
+            Updates.emplace_back(values.delay, values.choice);
             ++m_report.SpawnPointsSet;
         }
     }
@@ -259,7 +262,7 @@ private:
     }
 
     SpawnKind m_kind;
-    std::vector<core::SpawnSlot>& m_spawns;
+    const std::vector<core::SpawnSlot>& m_spawns;
     std::size_t m_count;
     const std::vector<LoadoutBlock>& m_blocks;
     PickIndex m_picks;
@@ -274,12 +277,20 @@ ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
                           const core::PickLists& lists, std::int16_t minDelay,
                           std::int16_t maxDelay) {
     ImportReport report;
-    KindImport(WeaponKind, state.WeaponSpawns, state.WeaponSpawnCount, file.WeaponBlocks,
-               lists.WeaponChoices, minDelay, maxDelay, report)
-        .Run();
-    KindImport(ItemKind, state.ItemSpawns, state.ItemSpawnCount, file.ItemBlocks, lists.ItemChoices,
-               minDelay, maxDelay, report)
-        .Run();
+    KindImport weapons(WeaponKind, state.WeaponSpawns, state.WeaponSpawnCount, file.WeaponBlocks,
+                       lists.WeaponChoices, minDelay, maxDelay, report);
+    weapons.Run();
+    KindImport items(ItemKind, state.ItemSpawns, state.ItemSpawnCount, file.ItemBlocks,
+                     lists.ItemChoices, minDelay, maxDelay, report);
+    items.Run();
+    // Every value is worked out before the first is set, so that both kinds are judged on the map
+    // as it was.
+    for (auto [kind, import] : {std::pair{WeaponKind, &weapons}, std::pair{ItemKind, &items}}) {
+        core::SpawnEdit edit = state.Change(kind, import->Positions, import->Updates);
+        if (!edit.empty()) {
+            report.Changes.push_back(std::move(edit));
+        }
+    }
     for (const LoadoutIgnored& ignored : file.Ignored) {
         report.Findings.push_back({FindingKind::Ignored, ignored.Line, "ignored " + ignored.What});
     }

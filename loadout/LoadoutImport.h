@@ -34,6 +34,9 @@ struct ImportFinding {
 struct ImportReport {
     std::int32_t SpawnPointsSet = 0; ///< spawn points that took a delay or a choice from the file
     std::vector<ImportFinding> Findings; ///< by kind in the order above, then by line
+    /// What the import changed, one edit for each kind of which it changed a value (weapons
+    /// first); empty when every spawn point already had the values the file gives it.
+    std::vector<core::SpawnEdit> Changes;
 };
 
 /// Applies a read loadout to the open map. The n-th block of a name in a section goes to the
@@ -43,7 +46,8 @@ struct ImportReport {
 /// order); an entity is the pick-list entry equal to it byte for byte, else the first equal
 /// without regard to ASCII letter case, and an empty value is choice 0. Whatever is not taken
 /// leaves the spawn point's value as it was and is reported, as are the parts that reading
-/// passed over. Looks names up by hash, so the work grows with the size of file and map.
+/// passed over. The values are set through MapState::Change. Looks names up by hash, so the work
+/// grows with the size of file and map.
 ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
                           const core::PickLists& lists, std::int16_t minDelay,
                           std::int16_t maxDelay);

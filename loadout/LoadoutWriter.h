@@ -11,7 +11,9 @@
 namespace tambrix::loadout {
 
 /// Selects the pick list in ChoiceText.
-enum SpawnKind : std::int32_t { ItemKind = 0, WeaponKind = 1 };
+using core::ItemKind;
+using core::SpawnKind;
+using core::WeaponKind;
 
 /// The entity name written for `choice`: empty for 0 (and for a position outside the list),
 /// otherwise the entry at that position of the weapon or item pick list.

@@ -24,11 +24,9 @@ using ReadProgress = std::function<void(std::size_t done, std::size_t total)>;
 /// Bytes read between two calls of a ReadProgress.
 inline constexpr std::size_t ReadPieceSize = std::size_t{8} << 20;
 
-/// The two kinds of map, each with its own reader.
-enum class MapKind {
-    Compiled, ///< ".bsp"
-    Editor    ///< ".vmf"
-};
+/// The two kinds of map, each with its own reader: MapKind::Compiled (".bsp") and
+/// MapKind::Editor (".vmf").
+using MapKind = core::MapKind;
 
 /// The kind of map a file is by its extension, in any letter case: ".bsp" compiled, ".vmf"
 /// editor; nothing for any other file.

@@ -16,4 +16,8 @@ std::filesystem::path PathFromQt(const QString& name) {
     return core::PathFromUtf8(FileNameForCore(name));
 }
 
+QString PathToQt(const std::filesystem::path& path) {
+    return QString::fromStdString(core::Utf8FromPath(path));
+}
+
 } // namespace tambrix::ui

@@ -18,4 +18,7 @@ std::string FileNameForCore(const QString& name);
 /// The path of the system that `name` names.
 std::filesystem::path PathFromQt(const QString& name);
 
+/// The file name Qt takes for `path` (the way back of PathFromQt).
+QString PathToQt(const std::filesystem::path& path);
+
 } // namespace tambrix::ui

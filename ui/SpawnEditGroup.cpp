@@ -12,6 +12,8 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace tambrix::ui {
@@ -103,8 +105,8 @@ std::int32_t SpawnEditGroup::Count() const {
     return m_kind == loadout::WeaponKind ? m_state.WeaponSpawnCount : m_state.ItemSpawnCount;
 }
 
-std::vector<core::SpawnSlot>& SpawnEditGroup::Table() {
-    return m_kind == loadout::WeaponKind ? m_state.WeaponSpawns : m_state.ItemSpawns;
+const std::vector<core::SpawnSlot>& SpawnEditGroup::Table() const {
+    return m_state.Table(m_kind);
 }
 
 void SpawnEditGroup::ShowCount(std::int32_t count) {
@@ -133,14 +135,13 @@ void SpawnEditGroup::ResetLabel() {
     Label->adjustSize();
 }
 
-std::vector<std::size_t> SpawnEditGroup::SelectedEntries() const {
-    // The index test for each selected position: an entry of the table.
-    const std::size_t size =
-        m_kind == loadout::WeaponKind ? m_state.WeaponSpawns.size() : m_state.ItemSpawns.size();
-    std::vector<std::size_t> entries;
+std::vector<std::uint32_t> SpawnEditGroup::SelectedEntries() const {
+    // The index test for each selected position: a spawn point of the table.
+    const std::size_t size = m_state.SpawnCount(m_kind);
+    std::vector<std::uint32_t> entries;
     for (const int row : SelectedRows()) {
         if (row >= 0 && static_cast<std::size_t>(row) < size) {
-            entries.push_back(static_cast<std::size_t>(row));
+            entries.push_back(static_cast<std::uint32_t>(row));
         }
     }
     return entries;
@@ -157,11 +158,11 @@ void SpawnEditGroup::List_Click() {
     // Showing the entries writes nothing: the Click of the pick list and the Change of the bar
     // that the settings below raise must not give the first entry's values to the others.
     const bool wasShowing = std::exchange(m_showing, true);
-    const std::vector<std::size_t> entries = SelectedEntries();
+    const std::vector<std::uint32_t> entries = SelectedEntries();
     const std::vector<core::SpawnSlot>& table = Table();
     bool sameDelay = true;
     bool sameChoice = true;
-    for (const std::size_t entry : entries) {
+    for (const std::uint32_t entry : entries) {
         sameDelay = sameDelay && table[entry].Delay == table[entries.front()].Delay;
         sameChoice = sameChoice && table[entry].Choice == table[entries.front()].Choice;
     }
@@ -188,11 +189,8 @@ void SpawnEditGroup::Scroll_Change() {
     if (m_showing) {
         return;
     }
-    const std::int16_t value = Scroll->Value();
-    std::vector<core::SpawnSlot>& table = Table();
-    for (const std::size_t entry : SelectedEntries()) {
-        table[entry].Delay = value;
-    }
+    const core::SpawnUpdate update(Scroll->Value(), std::nullopt);
+    Changed(m_state.Change(m_kind, SelectedEntries(), std::span(&update, 1)), SpawnControl::Delay);
     ShowDelay();
 }
 
@@ -201,9 +199,13 @@ void SpawnEditGroup::Pick_Click() {
     if (m_showing || choice < 0) {
         return;
     }
-    std::vector<core::SpawnSlot>& table = Table();
-    for (const std::size_t entry : SelectedEntries()) {
-        table[entry].Choice = static_cast<std::int16_t>(choice);
+    const core::SpawnUpdate update(std::nullopt, static_cast<std::int16_t>(choice));
+    Changed(m_state.Change(m_kind, SelectedEntries(), std::span(&update, 1)), SpawnControl::Pick);
+}
+
+void SpawnEditGroup::Changed(core::SpawnEdit edit, SpawnControl control) {
+    if (!edit.empty() && Edited) {
+        Edited(std::move(edit), control);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QGroupBox;
@@ -31,10 +32,13 @@ struct SpawnEditNames {
     const char* pick;           ///< "cmbWeapons"
 };
 
+/// The control of an editing group that made a change.
+enum class SpawnControl { Delay, Pick };
+
 /// One kind of spawn point in the main window: the list of its spawn points in a frame, and the
 /// editing group below it (delay label, delay scroll bar, pick list). Selecting list entries
 /// shows those spawn points; moving the scroll bar or picking an entry writes into every table
-/// entry at a selected list position at once.
+/// entry at a selected list position at once, through the map state's one change function.
 class SpawnEditGroup : public QObject {
     Q_OBJECT
 
@@ -61,7 +65,11 @@ public:
     std::vector<int> SelectedRows() const;
     /// The spawn count and table of this kind in the map state.
     std::int32_t Count() const;
-    std::vector<core::SpawnSlot>& Table();
+    const std::vector<core::SpawnSlot>& Table() const;
+
+    /// Told of every change the user makes with the scroll bar or the pick list, with what
+    /// changed; a write that changes nothing tells nothing.
+    std::function<void(core::SpawnEdit edit, SpawnControl control)> Edited;
 
     /// Sets the frame caption: the plain caption, or it followed by " - " and the count.
     void ShowCount(std::int32_t count);
@@ -82,7 +90,8 @@ public:
 
 private:
     /// The table positions of the selected entries that the table holds, ascending.
-    std::vector<std::size_t> SelectedEntries() const;
+    std::vector<std::uint32_t> SelectedEntries() const;
+    void Changed(core::SpawnEdit edit, SpawnControl control);
     void ShowDelay();
     void ShowListMenu(int row, QPoint globalPosition);
 

@@ -269,7 +269,7 @@ void frmMain::SetReading(bool reading) {
     }
     mnuClose->setEnabled(!reading);
     mnuRecent->setEnabled(!reading && !RecentMaps().isEmpty());
-    UpdateImportEnabled();
+    UpdateMapCommands();
     m_progress->setValue(0);
     m_progress->setVisible(reading);
 }
@@ -366,7 +366,9 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
             group->List->setEnabled(true);
         }
     }
+    m_state.SetOpenMap(PathFromQt(path), kind);
     SetStatusText(path);
+    UpdateMapCommands();
     AddRecentMap(path);
     FillRecentMenu();
     ShowMapCheck();
@@ -375,8 +377,15 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
 
 void frmMain::SetStatusText(const QString& text) {
     m_statusText->SetPath(text);
+}
+
+bool frmMain::MapReady() const {
+    return !m_reading && m_state.IsMapOpen();
+}
+
+void frmMain::UpdateMapCommands() {
     // The Output menu decides this as it opens; its shortcut needs it decided now.
-    mnuCreate->setEnabled(!text.isEmpty());
+    mnuCreate->setEnabled(MapReady());
     UpdateImportEnabled();
 }
 
@@ -503,6 +512,7 @@ void frmMain::mnuClose_Click() {
     m_items->Pick->SetListIndex(-1);
     SetStatusText(QString());
     core::ResetMapState(m_state);
+    UpdateMapCommands();
     m_dialogs.CloseNote(this);
 }
 
@@ -519,16 +529,17 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::mnuOutput_Click() {
-    mnuCreate->setEnabled(!StatusText().isEmpty());
+    mnuCreate->setEnabled(MapReady());
 }
 
 void frmMain::mnuCreate_Click() {
-    if (StatusText().isEmpty()) {
+    if (!MapReady()) {
         return; // no map open
     }
     // Saving starts in the folder of the loadout saved last, else in that of the map.
     const QString loadoutFolder = LoadoutFolder();
-    CD.InitDir = loadoutFolder.isEmpty() ? QFileInfo(StatusText()).absolutePath() : loadoutFolder;
+    CD.InitDir = loadoutFolder.isEmpty() ? QFileInfo(PathToQt(m_state.MapPath)).absolutePath()
+                                         : loadoutFolder;
     // A text longer than a loadout can hold is refused before any of it is made.
     if (const auto length = loadout::LoadoutTextLength(m_state, m_lists, m_loadoutLengthLimit);
         !length) {

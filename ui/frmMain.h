@@ -95,6 +95,10 @@ private:
     void OpenDropped(const QStringList& files);
     void OpenMap(const QString& path, readers::MapKind kind);
     void SetStatusText(const QString& text);
+    /// A map is open and no reading runs: what Create Loadout and Import Loadout need.
+    bool MapReady() const;
+    /// Create Loadout and Import Loadout follow MapReady().
+    void UpdateMapCommands();
     void FillRecentMenu();
     void BuildMenus();
     void BuildStatusBar();

@@ -41,11 +41,11 @@ void frmMain::UpdateImportEnabled() {
     if (mnuImport == nullptr) {
         return; // the menus are still being made
     }
-    mnuImport->setEnabled(!m_reading && !StatusText().isEmpty());
+    mnuImport->setEnabled(MapReady());
 }
 
 void frmMain::mnuImport_Click() {
-    if (m_reading || StatusText().isEmpty()) {
+    if (!MapReady()) {
         return; // a loadout goes onto a map that is open and read
     }
     CD.DialogTitle = QStringLiteral("Import Loadout");

@@ -453,6 +453,31 @@ TEST(LoadoutImport, PairsThousandsOfBlocksOfOneNameInOrder) {
     EXPECT_EQ(report.Findings[1].Kind, FindingKind::RepeatedName);
 }
 
+TEST(LoadoutImport, GivesBackWhatItChangedAndNothingElse) {
+    core::MapState map = Map();
+    map.WeaponSpawns[1] = {8, 0, "yard"}; // already as the file has it
+    const auto read = ReadLoadoutText(SavedText());
+    ASSERT_TRUE(read) << read.error().message;
+
+    const ImportReport first = ApplyLoadout(map, read.value(), test::ExamplePickLists(), 1, 60);
+    EXPECT_EQ(first.SpawnPointsSet, 4);
+    ASSERT_EQ(first.Changes.size(), 2u);
+    EXPECT_EQ(first.Changes[0].Kind, core::WeaponKind);
+    EXPECT_THAT(first.Changes[0].Positions, ElementsAre(0u, 2u));
+    EXPECT_THAT(first.Changes[0].Before,
+                ElementsAre(core::SpawnValues{1, 1}, core::SpawnValues{1, 1}));
+    EXPECT_THAT(first.Changes[0].After,
+                ElementsAre(core::SpawnValues{7, 2}, core::SpawnValues{9, 2}));
+    EXPECT_EQ(first.Changes[1].Kind, core::ItemKind);
+    EXPECT_THAT(first.Changes[1].Positions, ElementsAre(0u));
+    EXPECT_THAT(first.Changes[1].After, ElementsAre(core::SpawnValues{5, 0}));
+
+    // The same file again sets the same spawn points and changes none of them.
+    const ImportReport again = ApplyLoadout(map, read.value(), test::ExamplePickLists(), 1, 60);
+    EXPECT_EQ(again.SpawnPointsSet, 4);
+    EXPECT_TRUE(again.Changes.empty());
+}
+
 TEST(ImportReport, GroupsFindingsUnderHeadingsWithinTheLinesGiven) {
     ImportReport report;
     for (std::int32_t line = 1; line <= 3; ++line) {

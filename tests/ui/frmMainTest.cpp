@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/DropDownList.h"
+#include "ui/FilePaths.h"
 #include "ui/ScrollBar.h"
 #include "ui/frmOutput.h"
 
@@ -79,6 +80,8 @@ private slots:
     void unreadableMapIsReported_data();
     void unreadableMapIsReported();
     void closeCurrentResetsWindowAndState();
+    void stateKnowsTheOpenMap_data();
+    void stateKnowsTheOpenMap();
     void statusBarShowsFileNameOfLongPath_data();
     void statusBarShowsFileNameOfLongPath();
     void readingLocksOpenAndCloseAndShowsProgress_data();
@@ -490,6 +493,59 @@ void frmMainTest::closeCurrentResetsWindowAndState() {
         QCOMPARE(f.state.ColorizeFlag, 1);
         QVERIFY(f.state.MapText.empty());
     }
+}
+
+void frmMainTest::stateKnowsTheOpenMap_data() {
+    QTest::addColumn<QString>("steps"); // after a first map was opened
+    QTest::addColumn<QString>("open");  // the file open at the end; empty for none
+    QTest::addColumn<int>("reader");    // 0 compiled, 1 editor, -1 none
+
+    QTest::newRow("editor-map") << ""
+                                << "first.vmf" << 1;
+    QTest::newRow("compiled-map") << "bsp"
+                                  << "second.bsp" << 0;
+    QTest::newRow("closed") << "close"
+                            << "" << -1;
+    QTest::newRow("map-without-spawn-points") << "empty"
+                                              << "" << -1;
+    QTest::newRow("unreadable-map") << "gone"
+                                    << "" << -1;
+    QTest::newRow("cancelled-dialog") << "cancel"
+                                      << "first.vmf" << 1;
+}
+
+void frmMainTest::stateKnowsTheOpenMap() {
+    QFETCH(QString, steps);
+    QFETCH(QString, open);
+    QFETCH(int, reader);
+
+    MainFixture f;
+    f.OpenVmf({{"qm_weaponspawner", "w1"}}, "first.vmf");
+    if (steps == "bsp") {
+        f.Open(0, test::WriteFile(f.dir, "second.bsp", test::MakeBsp({{"qm_itemspawner", "i"}})));
+    } else if (steps == "close") {
+        f.Action("mnuClose")->trigger();
+    } else if (steps == "empty") {
+        f.OpenVmf({{"light_spot", "none"}}, "empty.vmf");
+    } else if (steps == "gone") {
+        f.Open(1, f.dir.filePath("gone.vmf"));
+    } else if (steps == "cancel") {
+        f.Open(1, QString());
+    }
+
+    QCOMPARE(f.state.IsMapOpen(), !open.isEmpty());
+    QCOMPARE(f.state.MapReader.has_value(), reader >= 0);
+    if (reader >= 0) {
+        QCOMPARE(*f.state.MapReader, reader == 0 ? core::MapKind::Compiled : core::MapKind::Editor);
+    }
+    const QString path = open.isEmpty() ? QString() : f.dir.filePath(open);
+    QCOMPARE(f.state.MapPath, PathFromQt(path));
+    QCOMPARE(f.window->StatusText(), path);
+    // Create Loadout and Import Loadout are offered exactly while a map is open.
+    QCOMPARE(f.Action("mnuCreate")->isEnabled(), !open.isEmpty());
+    f.OpenOutputMenu();
+    QCOMPARE(f.Action("mnuCreate")->isEnabled(), !open.isEmpty());
+    QCOMPARE(f.Action("mnuImport")->isEnabled(), !open.isEmpty());
 }
 
 void frmMainTest::statusBarShowsFileNameOfLongPath_data() {
