@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/Paths.h"
+#include "core/Text.h"
 
 #include <cstdint>
 
@@ -32,7 +33,6 @@ core::Result<std::string> Utf8ToCp1252(std::string_view utf8) {
 }
 
 std::string PrintableName(std::string_view cp1252) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string shown;
     shown.reserve(cp1252.size());
     std::size_t plainStart = 0;
@@ -45,9 +45,7 @@ std::string PrintableName(std::string_view cp1252) {
         }
         shown += core::Cp1252ToUtf8(cp1252.substr(plainStart, i - plainStart));
         if (!atEnd) {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 0x0F];
+            core::AppendEscapedByte(shown, byte);
         }
         plainStart = i + 1;
     }

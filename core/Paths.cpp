@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 
+#include "core/Text.h"
+
 #include <stdexcept>
 
 namespace tambrix::core {
@@ -9,16 +11,13 @@ namespace {
 
 /// The text as a message shows it: printable ASCII as it is, every other byte as \xNN.
 std::string Escaped(std::string_view bytes) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string shown;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
             shown += c;
         } else {
-            shown += "\\x";
-            shown += Hex[byte >> 4];
-            shown += Hex[byte & 0xF];
+            AppendEscapedByte(shown, byte);
         }
     }
     return shown;

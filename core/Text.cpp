@@ -29,6 +29,13 @@ std::string Quoted(std::string_view text) {
     return out;
 }
 
+void AppendEscapedByte(std::string& out, unsigned char byte) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += Hex[byte >> 4];
+    out += Hex[byte & 0x0F];
+}
+
 std::string Shown(std::string_view value) {
     constexpr std::size_t Longest = 40;
     if (value.size() <= Longest) {

@@ -20,6 +20,10 @@ std::string Raised(std::string_view text);
 /// `text` between double quotes, as it is.
 std::string Quoted(std::string_view text);
 
+/// Appends `byte` as messages and listings show a byte they cannot print: "\x" and two capital
+/// hexadecimal digits ("\x0A" for a line feed).
+void AppendEscapedByte(std::string& out, unsigned char byte);
+
 /// A value as a message shows it: quoted, its first 40 characters and "..." when it is longer,
 /// so the message stays one readable line.
 std::string Shown(std::string_view value);
