@@ -6,6 +6,10 @@ class QWidget;
 
 namespace tambrix::ui {
 
+/// The main window's caption, which every message box of the program carries as its title, so
+/// that a message always says which program it comes from.
+inline const QString MainCaption = QStringLiteral("Tambrix Beta");
+
 /// The icon of a message: information for what the user should know, a warning for a failure.
 enum class MessageIcon { Information, Warning };
 

@@ -36,7 +36,6 @@ namespace tambrix::ui {
 
 namespace {
 
-const QString MainCaption = QStringLiteral("Tambrix Beta");
 /// About how many characters of a recent map's path its menu entry shows.
 constexpr int RecentCaptionChars = 60;
 /// How long the status bar tells that colouring was switched for this run only.

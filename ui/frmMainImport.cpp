@@ -2,6 +2,7 @@
 
 #include "loadout/LoadoutImport.h"
 #include "loadout/LoadoutReader.h"
+#include "ui/Dialogs.h"
 #include "ui/FilePaths.h"
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
@@ -18,8 +19,6 @@
 namespace tambrix::ui {
 
 namespace {
-
-const QString MainCaption = QStringLiteral("Tambrix Beta");
 
 /// Lines of a message: at most this many, the last saying how many more there are.
 constexpr std::size_t MessageLines = 20;

@@ -21,8 +21,6 @@ namespace tambrix::ui {
 
 namespace {
 
-const QString MainCaption = QStringLiteral("Tambrix Beta");
-
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
