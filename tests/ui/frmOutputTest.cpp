@@ -5,8 +5,6 @@
 #include "UiTestSupport.h"
 
 #include "core/SettingsStore.h"
-#include "loadout/ColourRuns.h"
-#include "loadout/LoadoutWriter.h"
 #include "ui/LoadoutView.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
@@ -22,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tambrix;
@@ -35,16 +34,74 @@ namespace {
 const std::vector<Spawner> Spawners = {{"qm_weaponspawner", "caf\xE9_Delay"},
                                        {"qm_itemspawner", "crate{1}"}};
 
-std::string ExpectedText(const MainFixture& f) {
-    const core::PickLists lists =
-        core::ReadStartupSettings(QFile::encodeName(f.settingsPath).toStdString()).lists;
-    return loadout::BuildLoadoutText(f.state, lists);
-}
+// The loadout of those two spawn points under the example settings: delay 1, no entity. The
+// editor-map reader ends the item's entity block at the brace inside its name, before the name's
+// closing quote, so the item is named empty.
+const std::string LoadoutText = "//Created using Tambrix Beta\r\n"
+                                "MapLoadouts\r\n"
+                                "{\r\n"
+                                "    WeaponLoadouts\r\n"
+                                "    {\r\n"
+                                "        \"Normal\"\r\n"
+                                "        {\r\n"
+                                "            caf\xE9_Delay\r\n"
+                                "            {\r\n"
+                                "                delay  \"1.0\"\r\n"
+                                "                entities\r\n"
+                                "                {\r\n"
+                                "                    \"\"\r\n"
+                                "                }\r\n"
+                                "            }\r\n"
+                                "        }\r\n"
+                                "    }\r\n"
+                                "    ItemLoadouts\r\n"
+                                "    {\r\n"
+                                "        \"Normal\"\r\n"
+                                "        {\r\n"
+                                "            \r\n"
+                                "            {\r\n"
+                                "                delay  \"1.0\"\r\n"
+                                "                entities\r\n"
+                                "                {\r\n"
+                                "                    \"\"\r\n"
+                                "                }\r\n"
+                                "            }\r\n"
+                                "        }\r\n"
+                                "    }\r\n"
+                                "}";
 
-std::vector<std::uint32_t> ExpectedColours(const std::string& text, bool coloured) {
-    return test::TextToDocumentColours(
-        text, coloured ? loadout::CharacterColours(text)
-                       : std::vector<std::uint32_t>(text.size(), loadout::Black));
+constexpr std::uint32_t Grey = 0x808080;
+constexpr std::uint32_t Blue = 0xFF0000;
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t DarkRed = 0x000080;
+constexpr std::uint32_t Green = 0x008000;
+
+struct Run {
+    int start;
+    int length;
+    std::uint32_t colour;
+};
+
+// The coloured look of LoadoutText, laid in this order on green: the header grey, the words blue
+// ("Delay" inside the weapon's name too), the braces black, the quoted values dark red.
+const Run ColouredRuns[] = {
+    {0, 28, Grey},     {30, 11, Blue},    {50, 14, Blue},   {296, 12, Blue},   {119, 5, Blue},
+    {157, 5, Blue},    {391, 5, Blue},    {187, 8, Blue},   {421, 8, Blue},    {43, 1, Black},
+    {70, 1, Black},    {99, 1, Black},    {138, 1, Black},  {213, 1, Black},   {314, 1, Black},
+    {343, 1, Black},   {372, 1, Black},   {447, 1, Black},  {256, 1, Black},   {271, 1, Black},
+    {282, 1, Black},   {289, 1, Black},   {490, 1, Black},  {505, 1, Black},   {516, 1, Black},
+    {523, 1, Black},   {526, 1, Black},   {81, 8, DarkRed}, {164, 5, DarkRed}, {236, 2, DarkRed},
+    {325, 8, DarkRed}, {398, 5, DarkRed}, {470, 2, DarkRed}};
+
+/// The colour of each document position of LoadoutText as shown: all black when plain.
+std::vector<std::uint32_t> ExpectedColours(bool coloured) {
+    std::vector<std::uint32_t> colours(LoadoutText.size(), coloured ? Green : Black);
+    if (coloured) {
+        for (const Run& run : ColouredRuns) {
+            std::fill_n(colours.begin() + run.start, run.length, run.colour);
+        }
+    }
+    return test::TextToDocumentColours(LoadoutText, colours);
 }
 
 // Create Loadout, as the user reaches it through the Output menu; `inWindow` runs while the output
@@ -141,14 +198,14 @@ void frmOutputTest::createShowsLoadout() {
     MainFixture f(test::ExampleSettings(flag));
     f.OpenVmf(Spawners);
     f.Find<QListWidget>("lstWeapons")->setCurrentRow(0);
-    const std::string text = ExpectedText(f);
+    const std::string& text = LoadoutText;
 
     CreateLoadout(f, [&](frmOutput& output) {
         QCOMPARE(output.windowTitle(), QStringLiteral("Loadout Created"));
         QCOMPARE(output.Box().Text(), text);
         QCOMPARE(output.Text1->toPlainText(),
                  Cp1252ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, coloured));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(coloured));
         QCOMPARE(output.Text1->textCursor().position(), 0);
         QVERIFY(!output.Text1->textCursor().hasSelection());
         QCOMPARE(ActionOf(output, "mnuColorize")->isChecked(), checked);
@@ -175,7 +232,7 @@ void frmOutputTest::colorizedSwitchesAndStores() {
     MainFixture f(test::ExampleSettings(flag));
     f.OpenVmf(Spawners);
     const std::string path = QFile::encodeName(f.settingsPath).toStdString();
-    const std::string text = ExpectedText(f);
+    const std::string& text = LoadoutText;
 
     CreateLoadout(f, [&](frmOutput& output) {
         QAction* colorize = ActionOf(output, "mnuColorize");
@@ -183,12 +240,12 @@ void frmOutputTest::colorizedSwitchesAndStores() {
         QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)), stored);
         QCOMPARE(f.state.ColorizeFlag, flagAfter);
         QCOMPARE(colorize->isChecked(), flagAfter != 0);
-        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, colouredAfter));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(colouredAfter));
 
         colorize->trigger(); // twice brings back the look of colour on or off
         QCOMPARE(QString::fromStdString(core::ReadSetting("appinfo", "colorize", path)),
                  flagAfter == 1 ? QStringLiteral("0") : QStringLiteral("1"));
-        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, !colouredAfter));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(!colouredAfter));
         QCOMPARE(output.Box().Text(), text);
     });
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -259,7 +316,7 @@ void frmOutputTest::colorizedWithNeverWrittenSettingsLastsForTheRun() {
 void frmOutputTest::saveWritesTextAndFinalBreak() {
     MainFixture f;
     f.OpenVmf(Spawners);
-    const std::string text = ExpectedText(f);
+    const std::string& text = LoadoutText;
     const QString target = f.dir.filePath(QStringLiteral("loadout.txt"));
     test::WriteFile(f.dir, "loadout.txt", std::string(5000, 'x')); // replaced without a question
     f.dialogs.saveAnswers << target;
@@ -279,7 +336,7 @@ void frmOutputTest::saveWritesTextAndFinalBreak() {
 void frmOutputTest::saveKeepsANameOutsideAscii() {
     MainFixture f;
     f.OpenVmf(Spawners);
-    const std::string text = ExpectedText(f);
+    const std::string& text = LoadoutText;
     const QString target = f.dir.filePath(QStringLiteral("Иван Zoë 🗺.txt"));
     f.dialogs.saveAnswers << target;
 
@@ -324,6 +381,7 @@ void frmOutputTest::saveThatFailsSaysSoAndKeepsFile() {
     // The name as the system writes it, "\\" on Windows.
     QVERIFY2(f.dialogs.messages[0].first.contains(QDir::toNativeSeparators(target)),
              qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.dialogs.messages[0].second, QStringLiteral("Tambrix Beta"));
     QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     QVERIFY(QDir(f.dir.filePath(QStringLiteral("taken/inside"))).exists());
 }
@@ -331,7 +389,7 @@ void frmOutputTest::saveThatFailsSaysSoAndKeepsFile() {
 void frmOutputTest::copyPutsTextWithoutFinalBreak() {
     MainFixture f;
     f.OpenVmf(Spawners);
-    const std::string text = ExpectedText(f);
+    const std::string& text = LoadoutText;
     QGuiApplication::clipboard()->setText(QStringLiteral("something old"));
     CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuCopy")->trigger(); });
     const QString copied = QGuiApplication::clipboard()->text();
@@ -421,7 +479,6 @@ void frmOutputTest::closedWindowIsMadeAnew() {
     QFETCH(bool, closeBox);
     MainFixture f(test::ExampleSettings(1));
     f.OpenVmf(Spawners);
-    const std::string text = ExpectedText(f);
     QPointer<frmOutput> first;
     CreateLoadout(f, [&](frmOutput& output) {
         first = &output;
@@ -434,7 +491,7 @@ void frmOutputTest::closedWindowIsMadeAnew() {
     CreateLoadout(f, [&](frmOutput& output) {
         QCOMPARE(output.size(), QSize(TwipsToPixels(6450, &output), TwipsToPixels(5610, &output)));
         QVERIFY(ActionOf(output, "mnuColorize")->isChecked());
-        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(text, true));
+        QCOMPARE(test::ShownColours(*output.Text1), ExpectedColours(true));
     });
 }
 
