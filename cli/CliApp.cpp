@@ -255,7 +255,9 @@ int RunLoadout(CliIo& io, const Options& options) {
         io.out.flush();
         return io.out ? ExitSuccess : Fail(io, "standard output cannot be written");
     }
-    if (auto written = core::WriteFileAtomically(options.output, bytes, io.faults); !written) {
+    if (auto written =
+            core::WriteFileAtomically(core::PathFromUtf8(options.output), bytes, io.faults);
+        !written) {
         return Fail(io, written.error().message);
     }
     return ExitSuccess;

@@ -32,12 +32,13 @@ std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {
 } // namespace
 
 core::Result<CliSettings> LoadCliSettings(const std::string& path) {
-    const std::string named = "settings file " + Quoted(path);
-    if (auto reason = WhyNotAFile(core::PathFromUtf8(path), named.c_str()); !reason.empty()) {
+    const std::filesystem::path file = core::PathFromUtf8(path);
+    const std::string named = "settings file " + Quoted(core::ShownFileName(file));
+    if (auto reason = WhyNotAFile(file, named.c_str()); !reason.empty()) {
         return core::Error{reason};
     }
-    const auto file = core::SettingsFile::Load(path);
-    if (!file.existed()) {
+    const auto settingsFile = core::SettingsFile::Load(path);
+    if (!settingsFile.existed()) {
         return core::Error{named + " cannot be read"};
     }
     struct Needed {
@@ -51,10 +52,10 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
         const auto& needed = NeededValues[i];
         const std::string where =
             std::string("\"") + needed.key + "\" in [" + needed.section + "] of " + named;
-        if (!file.Has(needed.section, needed.key)) {
+        if (!settingsFile.Has(needed.section, needed.key)) {
             return core::Error{where + " is missing"};
         }
-        const auto value = file.Get(needed.section, needed.key);
+        const auto value = settingsFile.Get(needed.section, needed.key);
         const auto number = core::ParseWholeNumber(value);
         if (!number) {
             return core::Error{where + " is " + Shown(value) +
@@ -63,7 +64,7 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
         values[i] = *number;
     }
     CliSettings settings;
-    settings.lists = core::LoadPickLists(file, path);
+    settings.lists = core::LoadPickLists(settingsFile, path);
     settings.minDelay = values[2];
     settings.maxDelay = values[3];
     return settings;
@@ -72,7 +73,7 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
 core::Status OpenMapFile(core::MapState& state, const std::string& path,
                          std::int16_t defaultDelay) {
     const std::filesystem::path mapPath = core::PathFromUtf8(path);
-    const std::string named = "map " + Quoted(path);
+    const std::string named = "map " + Quoted(core::ShownFileName(mapPath));
     const auto kind = readers::MapKindOf(mapPath);
     if (!kind) {
         return core::Error{named + " is neither a compiled map (.bsp) nor an editor map (.vmf)"};
@@ -88,9 +89,9 @@ core::Status OpenMapFile(core::MapState& state, const std::string& path,
     }
     core::ResetMapState(state);
     if (*kind == readers::MapKind::Compiled) {
-        return readers::OpenBsp(state, path, defaultDelay, defaultDelay);
+        return readers::OpenBsp(state, mapPath, defaultDelay, defaultDelay);
     }
-    return readers::OpenVmf(state, path, defaultDelay, defaultDelay);
+    return readers::OpenVmf(state, mapPath, defaultDelay, defaultDelay);
 }
 
 } // namespace tambrix::cli

@@ -1,6 +1,7 @@
 #include "cli/LoadoutFrom.h"
 
 #include "cli/TextForTerminal.h"
+#include "core/Paths.h"
 #include "loadout/LoadoutImport.h"
 #include "loadout/LoadoutReader.h"
 
@@ -8,7 +9,7 @@ namespace tambrix::cli {
 
 core::Result<ImportedLoadout> ImportLoadoutFile(core::MapState& state, const std::string& path,
                                                 const CliSettings& settings) {
-    auto file = loadout::ReadLoadoutFile(path);
+    auto file = loadout::ReadLoadoutFile(core::PathFromUtf8(path));
     if (!file) {
         return file.error();
     }

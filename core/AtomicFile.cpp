@@ -58,12 +58,12 @@ std::string TempNameBeside(const std::string& path) {
     return folder + separator + "." + name + ".tambrix-" + tag + ".tmp";
 }
 
-Error WriteError(const std::string& path, const std::string& reason) {
-    return Error{"Could not save " + Quoted(path) + ": " + reason + "."};
+Error WriteError(const std::filesystem::path& path, const std::string& reason) {
+    return Error{"Could not save " + Quoted(ShownFileName(path)) + ": " + reason + "."};
 }
 
-Error ReadError(const std::string& path, const std::string& reason) {
-    return Error{"Could not read " + Quoted(path) + ": " + reason + "."};
+Error ReadError(const std::filesystem::path& path, const std::string& reason) {
+    return Error{"Could not read " + Quoted(ShownFileName(path)) + ": " + reason + "."};
 }
 
 #ifndef _WIN32
@@ -116,16 +116,10 @@ bool WriteAll(int fd, std::string_view bytes, const WriteFaults& faults, std::st
 
 #else
 
-constexpr const char* NotUtf8 = "the name is not valid UTF-8 text";
-
-/// `utf8` as a whole native path: full, with backslashes, as ReplaceFileW needs it (it fails
-/// with error 267 on "w.txt", "./w.txt" or "sub/w.txt"). Nothing when `utf8` is not UTF-8.
-std::optional<std::wstring> NativePath(const std::string& utf8) {
-    const auto utf16 = Utf16FromUtf8(utf8);
-    if (!utf16) {
-        return std::nullopt;
-    }
-    const std::wstring given(utf16->begin(), utf16->end());
+/// `path` as a whole native path: full, with backslashes, as ReplaceFileW needs it (it fails
+/// with error 267 on "w.txt", "./w.txt" or "sub/w.txt").
+std::wstring NativePath(const std::filesystem::path& path) {
+    const std::wstring& given = path.native();
     if (given.empty()) {
         return given;
     }
@@ -142,11 +136,6 @@ std::optional<std::wstring> NativePath(const std::string& utf8) {
         }
         full.resize(got);
     }
-}
-
-/// The UTF-8 text of a native path made by NativePath.
-std::string Utf8Of(const std::wstring& native) {
-    return Utf8FromUtf16(std::u16string(native.begin(), native.end())).value_or(std::string());
 }
 
 std::string ReasonOf(DWORD error) {
@@ -244,8 +233,9 @@ std::string Through(const std::string& path, const std::string& target, const st
 
 } // namespace
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes,
+Status WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                            const WriteFaults& faults) {
+    const std::string& path = file.native();
     std::string reason;
     const std::string target = FollowLinks(path, reason);
     if (target.empty()) {
@@ -309,7 +299,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
     return Ok{};
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return ReadError(path, ReasonOf(errno));
@@ -350,13 +340,9 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 
 #else
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes,
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            const WriteFaults& faults) {
-    const auto native = NativePath(path);
-    if (!native) {
-        return WriteError(path, NotUtf8);
-    }
-    const std::wstring& target = *native;
+    const std::wstring target = NativePath(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -368,7 +354,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = NativePath(TempNameBeside(Utf8Of(target))).value_or(std::wstring());
+        temp = NativePath(PathFromUtf8(TempNameBeside(ShownFileName(target))));
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
@@ -425,12 +411,8 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes,
     return Ok{};
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
-    const auto native = NativePath(path);
-    if (!native) {
-        return ReadError(path, NotUtf8);
-    }
-    const std::wstring& name = *native;
+Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    const std::wstring name = NativePath(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return ReadError(path, "it is a folder");

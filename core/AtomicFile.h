@@ -3,6 +3,7 @@
 #include "core/Result.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,10 @@ struct WriteFaults {
 /// any write permission (read-only even for the super-user), is refused and left as it is; so is
 /// anything that is not a plain file. The error names the file (and a link's target) and the
 /// reason; the temporary file is removed.
-Status WriteFileAtomically(const std::string& path, std::string_view bytes,
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            const WriteFaults& faults = {});
 
 /// Reads the whole file at `path` as bytes; the error names the file and the reason.
-Result<std::string> ReadWholeFile(const std::string& path);
+Result<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 } // namespace tambrix::core

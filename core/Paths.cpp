@@ -142,4 +142,24 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 #endif
 }
 
+std::string ShownFileName(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::u16string wide(path.native().begin(), path.native().end());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t unit = wide[i];
+        if (unit == u'/') {
+            wide[i] = u'\\';
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() &&
+                   wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            ++i; // a whole pair
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            wide[i] = u'\uFFFD';
+        }
+    }
+    return Utf8FromUtf16(wide).value_or(std::string());
+#else
+    return path.native();
+#endif
+}
+
 } // namespace tambrix::core

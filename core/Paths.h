@@ -20,6 +20,11 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 /// UTF-16 (a lone surrogate) throws std::invalid_argument.
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+/// The name of `path` as every message shows it: UTF-8 with the system's separators ("\\" on
+/// Windows, where a "/" from Qt or the user is shown as "\\"). On POSIX systems these are the
+/// path's own bytes. Never fails: a name that is not valid UTF-16 shows U+FFFD for the stray unit.
+std::string ShownFileName(const std::filesystem::path& path);
+
 /// `utf8` as UTF-16, or nothing when it is not valid UTF-8 (a stray or missing continuation
 /// byte, an overlong form, a surrogate, a code point beyond U+10FFFF).
 std::optional<std::u16string> Utf16FromUtf8(std::string_view utf8);

@@ -156,15 +156,14 @@ SettingsReady PrepareSettingsFile(const SettingsChoice& choice) {
     if (error) {
         return fallBack(error.message());
     }
-    auto bytes = ReadWholeFile(PathText(choice.shippedDefault));
+    auto bytes = ReadWholeFile(choice.shippedDefault);
     if (!bytes) {
         return fallBack(bytes.error().message);
     }
     if (IsThere(choice.file)) {
         return ready; // another start made it meanwhile: keep that one
     }
-    if (const Status written = WriteFileAtomically(PathText(choice.file), bytes.value());
-        !written) {
+    if (const Status written = WriteFileAtomically(choice.file, bytes.value()); !written) {
         return fallBack(written.error().message);
     }
     ready.choice.copyNeeded = false;

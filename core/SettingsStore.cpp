@@ -198,7 +198,7 @@ std::string SettingsPath() {
 }
 
 SettingsFile SettingsFile::Load(const std::string& path) {
-    auto bytes = ReadWholeFile(path);
+    auto bytes = ReadWholeFile(PathFromUtf8(path));
     if (!bytes) {
         return SettingsFile();
     }
@@ -245,7 +245,7 @@ Status WriteSetting(std::string_view section, std::string_view key, std::string_
         return Error{"Could not save the setting in \"" + path + "\": " + why + "."};
     }
     std::string old;
-    if (auto bytes = ReadWholeFile(path)) {
+    if (auto bytes = ReadWholeFile(PathFromUtf8(path))) {
         old = std::move(bytes).value();
     } else {
         std::error_code error;
@@ -254,7 +254,7 @@ Status WriteSetting(std::string_view section, std::string_view key, std::string_
             return bytes.error(); // never replace a file that could not be read
         }
     }
-    return WriteFileAtomically(path, WithSetting(old, section, key, value), faults);
+    return WriteFileAtomically(PathFromUtf8(path), WithSetting(old, section, key, value), faults);
 }
 
 } // namespace tambrix::core

@@ -68,7 +68,7 @@ PickLists LoadPickLists(const SettingsFile& settings, const std::string& path,
 
 StartupSettings ReadStartupSettings(const std::string& path) {
     StartupSettings startup;
-    auto bytes = ReadWholeFile(path);
+    auto bytes = ReadWholeFile(PathFromUtf8(path));
     if (!bytes) {
         std::error_code error;
         const auto type = std::filesystem::status(PathFromUtf8(path), error).type();

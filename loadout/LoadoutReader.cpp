@@ -1,6 +1,7 @@
 #include "loadout/LoadoutReader.h"
 
 #include "core/AtomicFile.h"
+#include "core/Paths.h"
 #include "core/Text.h"
 
 #include <array>
@@ -462,12 +463,12 @@ core::Result<LoadoutFile> ReadLoadoutText(std::string_view bytes) {
     return Reader(bytes).Read();
 }
 
-core::Result<LoadoutFile> ReadLoadoutFile(const std::string& path) {
-    const auto failed = [&path](const std::string& reason) {
-        return core::Error{"Could not read \"" + path + "\": " + reason + "."};
+core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& file) {
+    const auto failed = [&file](const std::string& reason) {
+        return core::Error{"Could not read " + Quoted(core::ShownFileName(file)) + ": " + reason +
+                           "."};
     };
     std::error_code error;
-    const std::filesystem::path file(path);
     const auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         return failed("the file does not exist");
@@ -476,7 +477,7 @@ core::Result<LoadoutFile> ReadLoadoutFile(const std::string& path) {
     if (!error && size > MaxLoadoutFileSize) {
         return failed(std::string(TooLarge));
     }
-    auto bytes = core::ReadWholeFile(path);
+    auto bytes = core::ReadWholeFile(file);
     if (!bytes) {
         return bytes.error();
     }

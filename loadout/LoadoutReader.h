@@ -3,6 +3,7 @@
 #include "core/Result.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,7 @@ core::Result<LoadoutFile> ReadLoadoutText(std::string_view bytes);
 /// Reads the loadout file at `path` whole, then as ReadLoadoutText. The error is one sentence,
 /// "Could not read "<path>": <reason>.": missing, a folder, unreadable, over 64 MiB, or the line
 /// and what is wrong.
-core::Result<LoadoutFile> ReadLoadoutFile(const std::string& path);
+core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& path);
 
 /// The blocks written back in the layout of the program's loadout text: each name unquoted where
 /// it reads back so (otherwise quoted), each delay and entity value quoted as read. Reading the

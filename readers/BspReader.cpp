@@ -1,5 +1,6 @@
 #include "readers/BspReader.h"
 
+#include "core/Paths.h"
 #include "readers/Lzma.h"
 #include "readers/MapLoader.h"
 
@@ -195,14 +196,15 @@ core::Status ExtractBspEntities(core::MapState& state) {
     return Extract(state, "the map");
 }
 
-core::Status OpenBsp(core::MapState& state, const std::string& path,
+core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
                      const ReadProgress& readProgress) {
     const auto fail = [&state](core::Error error) -> core::Status {
         core::ResetMapState(state);
         return error;
     };
-    const core::Status loaded = LoadMapText(state, path, readProgress);
+    const core::Status loaded = LoadMapText(state, file, readProgress);
+    const std::string path = core::ShownFileName(file);
     if (!loaded) {
         return fail(loaded.error());
     }

@@ -36,7 +36,7 @@ core::Status ExtractBspEntities(core::MapState& state);
 /// lump is stored LZMA-compressed) its decoded text in place of the file, ExtractBspEntities,
 /// CollectSpawners. Expects the reset state. `readProgress` is handed to LoadMapText. On failure
 /// the state is reset again and the error names the file and the reason.
-core::Status OpenBsp(core::MapState& state, const std::string& path,
+core::Status OpenBsp(core::MapState& state, const std::filesystem::path& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
                      const ReadProgress& readProgress = {});
 

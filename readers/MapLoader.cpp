@@ -20,8 +20,9 @@ constexpr std::string_view WeaponLiteral = "qm_weaponspawner";
 constexpr std::string_view ItemLiteral = "qm_itemspawner";
 constexpr std::string_view UniqueNameKey = "\"uniquename\"";
 
-core::Error MapError(const std::string& path, const std::string& reason) {
-    return core::Error{"The map file \"" + path + "\" cannot be read: " + reason + "."};
+core::Error MapError(const fs::path& path, const std::string& reason) {
+    return core::Error{"The map file \"" + core::ShownFileName(path) +
+                       "\" cannot be read: " + reason + "."};
 }
 
 enum class Kind : std::uint8_t { None, Weapon, Item };
@@ -92,7 +93,7 @@ void Prepare(std::vector<core::SpawnSlot>& table, std::int32_t count, std::size_
 } // namespace
 
 std::optional<MapKind> MapKindOf(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
+    std::string extension = core::ShownFileName(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
@@ -109,15 +110,10 @@ std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
     return textBytes + textBytes / 2 + (std::uint64_t{256} << 10);
 }
 
-core::Status LoadMapText(core::MapState& state, const std::string& path,
+core::Status LoadMapText(core::MapState& state, const fs::path& file,
                          const ReadProgress& progress) {
     state.MapText.clear();
-    fs::path file;
-    try {
-        file = core::PathFromUtf8(path);
-    } catch (const std::invalid_argument& error) {
-        return MapError(path, error.what());
-    }
+    const fs::path& path = file;
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {

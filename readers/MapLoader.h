@@ -36,7 +36,7 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 /// sized up front: in one read, or with `progress` in pieces of ReadPieceSize bytes, calling it
 /// after each. Fails with a message naming the file and the reason (missing, a folder, no
 /// permission, unreadable, 2 GiB or larger); MapText is then left empty.
-core::Status LoadMapText(core::MapState& state, const std::string& path,
+core::Status LoadMapText(core::MapState& state, const std::filesystem::path& path,
                          const ReadProgress& progress = {});
 
 /// Most memory the spawn tables of a map with a text of `textBytes` may take: one and a half times

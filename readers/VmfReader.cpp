@@ -1,5 +1,6 @@
 #include "readers/VmfReader.h"
 
+#include "core/Paths.h"
 #include "readers/MapLoader.h"
 
 #include <algorithm>
@@ -151,10 +152,11 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield) {
     static_cast<void>(Split(state, yield));
 }
 
-core::Status OpenVmf(core::MapState& state, const std::string& path,
+core::Status OpenVmf(core::MapState& state, const std::filesystem::path& file,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
                      const EventYield& yield, const ReadProgress& readProgress) {
-    const core::Status loaded = LoadMapText(state, path, readProgress);
+    const core::Status loaded = LoadMapText(state, file, readProgress);
+    const std::string path = core::ShownFileName(file);
     if (!loaded) {
         core::ResetMapState(state);
         return loaded;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,7 @@ void SplitVmfEntities(core::MapState& state, const EventYield& yield = {});
 /// names the file and the reason. When a handler run by `yield` closes the map or opens another
 /// one, the reading stops with an error and leaves the state as that handler made it.
 /// `readProgress` is handed to LoadMapText.
-core::Status OpenVmf(core::MapState& state, const std::string& path,
+core::Status OpenVmf(core::MapState& state, const std::filesystem::path& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
                      const EventYield& yield = {}, const ReadProgress& readProgress = {});
 

@@ -312,7 +312,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     mnuClose_Click();
     RememberMapFolder(path);
 
-    const std::string filePath = FileNameForCore(path);
+    const std::filesystem::path filePath = PathFromQt(path);
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
     const std::int16_t itemDelay = m_items->Scroll->Min();
     SetReading(true);

@@ -55,7 +55,7 @@ void frmMain::mnuImport_Click() {
         return;
     }
     const QString path = CD.FileName;
-    const auto file = loadout::ReadLoadoutFile(FileNameForCore(path));
+    const auto file = loadout::ReadLoadoutFile(PathFromQt(path));
     if (!file) {
         const std::string& reason = file.error().message;
         m_dialogs.Message(

@@ -123,7 +123,7 @@ void frmOutput::mnuSave_Click() {
     }
     // A new file renamed into place: a save that fails leaves any earlier file whole.
     const std::string bytes = m_box->Text() + "\r\n";
-    const core::Status written = core::WriteFileAtomically(FileNameForCore(m_cd.FileName), bytes);
+    const core::Status written = core::WriteFileAtomically(PathFromQt(m_cd.FileName), bytes);
     if (written) {
         RememberLoadoutFolder(m_cd.FileName);
         m_cd.InitDir = LoadoutFolder();

@@ -56,6 +56,42 @@ TEST_P(FileNames, WorkForMapsSettingsAndOutput) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{text});
 }
 
+// The loadout and its folder carry the name: a loadout the program read back under a name in the
+// ANSI code page would not be found.
+TEST_P(FileNames, ReadLoadoutsFrom) {
+    const std::string& text = GetParam().text;
+    TempDir dir;
+    fs::create_directory(core::PathFromUtf8(dir.Path(text)));
+    const auto map = dir.Write(text + "/" + text + ".vmf", Map);
+    const auto settings = dir.Write(text + "/" + text + ".ini", Settings);
+    const auto saved = dir.Write(text + "/" + text + " loadout.txt", Loadout);
+
+    const auto loadout = RunProgram({"loadout", map, "--settings", settings, "--from", saved});
+    EXPECT_EQ(loadout.err, "");
+    EXPECT_EQ(loadout.code, ExitSuccess);
+    EXPECT_EQ(loadout.out, Loadout);
+
+    const auto check = RunProgram({"check", map, "--settings", settings, "--from", saved});
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.code, ExitSuccess);
+    EXPECT_EQ(check.out, "1 weapon and 0 item spawn points, 1 set from the loadout; 0 findings\n");
+}
+
+TEST_P(FileNames, NameTheMissingLoadoutAsGiven) {
+    const std::string& text = GetParam().text;
+    TempDir dir;
+    const auto map = dir.Write("map.vmf", Map);
+    const auto settings = dir.Write("appinfo.ini", Settings);
+    const auto saved = dir.Path(text + "/" + text + ".txt");
+    for (const char* command : {"loadout", "check"}) {
+        const auto run = RunProgram({command, map, "--settings", settings, "--from", saved});
+        EXPECT_EQ(run.code, ExitBadInput) << command;
+        EXPECT_EQ(run.err,
+                  "tambrix-cli: Could not read \"" + saved + "\": the file does not exist.\n")
+            << command;
+    }
+}
+
 TEST_P(FileNames, NameTheMissingMapAsGiven) {
     const std::string& text = GetParam().text;
     TempDir dir;
@@ -93,7 +129,12 @@ TEST(FileNames, MayBeginWithASlash) {
     const auto settings = dir.Write("appinfo.ini", Settings);
     const auto run = RunInProcess({"scan", "/no such folder/map.vmf", "--settings", settings});
     EXPECT_EQ(run.code, ExitBadInput);
+#ifdef _WIN32
+    // Named with the system's separators, as every message names a file.
+    EXPECT_EQ(run.err, "tambrix-cli: map \"\\no such folder\\map.vmf\" does not exist\n");
+#else
     EXPECT_EQ(run.err, "tambrix-cli: map \"/no such folder/map.vmf\" does not exist\n");
+#endif
 }
 
 } // namespace

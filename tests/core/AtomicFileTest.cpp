@@ -4,9 +4,12 @@
 #include "System.h"
 #include "TempDir.h"
 
+#include "core/Paths.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #ifndef _WIN32
@@ -542,23 +545,26 @@ INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileRelative,
 TEST(AtomicFile, NamesOutsideAsciiAreSavedAsGiven) {
     TempDir folder;
     const std::string name = "Zo\xC3\xAB-\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.txt";
-    ASSERT_TRUE(WriteFileAtomically(folder.Path(name), "old"));
-    ASSERT_TRUE(WriteFileAtomically(folder.Path(name), "new"));
+    const std::filesystem::path path = PathFromUtf8(folder.Path(name));
+    ASSERT_TRUE(WriteFileAtomically(path, "old"));
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
     EXPECT_EQ(folder.Names(), Names{name});
-    EXPECT_EQ(ReadWholeFile(folder.Path(name)).value(), "new");
+    EXPECT_EQ(ReadWholeFile(path).value(), "new");
+    const auto failed = WriteFileAtomically(path / "below", "x");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message.find(name), std::string::npos) << failed.error().message;
 }
 
 TEST(AtomicFile, RefusesANameThatIsNotUtf8OnWindows) {
     TempDir folder;
     const std::string name = "Zo\xEB-out.txt"; // Windows-1252, not UTF-8
     const std::string path = folder.Path("") + "/" + name;
-    const auto written = WriteFileAtomically(path, "bytes");
 #ifdef _WIN32
-    ASSERT_FALSE(written);
-    EXPECT_NE(written.error().message.find("not valid UTF-8"), std::string::npos);
-    EXPECT_EQ(folder.Names(), Names{}) << "no file under a replaced name";
-    EXPECT_FALSE(ReadWholeFile(path));
+    // The name never becomes a path, so no file is made under a replaced character.
+    EXPECT_THROW(PathFromUtf8(path), std::invalid_argument);
+    EXPECT_EQ(folder.Names(), Names{});
 #else
+    const auto written = WriteFileAtomically(PathFromUtf8(path), "bytes");
     ASSERT_TRUE(written) << written.error().message; // POSIX names are bytes
     EXPECT_EQ(folder.Names(), Names{name});
 #endif

@@ -82,5 +82,42 @@ TEST(Paths, NamesTheFileThatTheTextNames) {
     EXPECT_EQ(Utf8FromPath(path), "folder/" + name);
 }
 
+struct ShownRow {
+    const char* name;
+    std::string given; ///< UTF-8
+    std::string shown; ///< on Windows
+};
+
+class ShownName : public ::testing::TestWithParam<ShownRow> {};
+
+// Messages name a file with the system's separators; on POSIX systems they show its own bytes.
+TEST_P(ShownName, UsesTheSystemsSeparators) {
+    const auto& row = GetParam();
+#ifdef _WIN32
+    EXPECT_EQ(ShownFileName(PathFromUtf8(row.given)), row.shown);
+#else
+    EXPECT_EQ(ShownFileName(PathFromUtf8(row.given)), row.given);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownName,
+    ::testing::Values(
+        ShownRow{"Plain", "map.vmf", "map.vmf"},
+        ShownRow{"ForwardSlashes", "C:/Users/Zo\xC3\xAB/map.vmf", "C:\\Users\\Zo\xC3\xAB\\map.vmf"},
+        ShownRow{"BothSeparators", "C:\\maps/\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0/a.bsp",
+                 "C:\\maps\\\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0\\a.bsp"},
+        ShownRow{"Emoji", "maps/\xF0\x9F\x97\xBA.vmf", "maps\\\xF0\x9F\x97\xBA.vmf"}),
+    test::RowName());
+
+TEST(Paths, ShowsTheBytesOfAnyName) {
+#ifdef _WIN32
+    // A name the system holds but that is no text: the stray half shows as U+FFFD.
+    EXPECT_EQ(ShownFileName(std::filesystem::path(L"a\xD800/b")), "a\xEF\xBF\xBD\\b");
+#else
+    EXPECT_EQ(ShownFileName(std::filesystem::path("Zo\xEB/\xFF.vmf")), "Zo\xEB/\xFF.vmf");
+#endif
+}
+
 } // namespace
 } // namespace tambrix::core

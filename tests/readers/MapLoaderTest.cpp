@@ -3,6 +3,8 @@
 #include "ReaderTestSupport.h"
 #include "System.h"
 
+#include "core/Paths.h"
+
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,10 +65,11 @@ class LoadMapTextFails : public ::testing::TestWithParam<LoadFailure> {};
 TEST_P(LoadMapTextFails, NamesFileAndReasonAndLeavesTextEmpty) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "a folder.vmf");
-    const std::string path = (dir.path() / GetParam().file).string();
+    // Named in the message with the system's separators ("\\" on Windows), as TempDir gives it.
+    const std::string path = dir.Path(GetParam().file);
     core::MapState state = ResetState();
     state.MapText = "left over from before";
-    const core::Status status = LoadMapText(state, path);
+    const core::Status status = LoadMapText(state, core::PathFromUtf8(path));
     ASSERT_FALSE(status);
     EXPECT_THAT(status.error().message, HasSubstr("\"" + path + "\""));
     EXPECT_THAT(status.error().message, HasSubstr(GetParam().reason));

@@ -34,7 +34,8 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Path(std::string_view name) const {
-    return core::Utf8FromPath(m_path / core::PathFromUtf8(name));
+    // With the system's separators, as the program's messages name files.
+    return core::Utf8FromPath((m_path / core::PathFromUtf8(name)).make_preferred());
 }
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
