@@ -19,6 +19,7 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(TwipsToPixels(5265, this), TwipsToPixels(1680, this));
     KeepFromMinimising(*this);
+    KeepFixedSize(*this);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));

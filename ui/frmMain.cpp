@@ -5,6 +5,7 @@
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
 #include "ui/FilePaths.h"
+#include "ui/ModalWindow.h"
 #include "ui/PathLabel.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
@@ -103,6 +104,7 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     BuildStatusBar();
     adjustSize();
     setFixedSize(size());
+    KeepFixedSize(*this);
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
