@@ -15,6 +15,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tambrix::ui {
@@ -86,6 +88,18 @@ frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::s
 }
 
 frmOutput::~frmOutput() = default;
+
+void frmOutput::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The user reads, saves or copies here next: the window opens active with the focus in its
+    // box. Windows shows a tool window without activating it, so it is activated once shown.
+    Text1->setFocus(Qt::ActiveWindowFocusReason);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) {
+            activateWindow();
+        }
+    });
+}
 
 void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
     const BusyCursor busy;

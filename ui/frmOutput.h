@@ -11,6 +11,7 @@
 #include <string>
 
 class QAction;
+class QShowEvent;
 
 namespace tambrix::ui {
 
@@ -50,6 +51,9 @@ signals:
     /// Colorized switched colouring `on` (or off) without storing it: the settings file is one
     /// that is never written.
     void ColouringForRunOnly(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ColourAll(std::uint32_t colour, bool thenColorize);

@@ -141,6 +141,7 @@ private slots:
     void colorizedAddsMissingSection();
     void colorizedThatCannotStoreSaysSo();
     void colorizedWithNeverWrittenSettingsLastsForTheRun();
+    void opensActiveWithTheFocusInItsBox();
     void saveWritesTextAndFinalBreak();
     void saveCancelWritesNothing();
     void saveKeepsANameOutsideAscii();
@@ -311,6 +312,21 @@ void frmOutputTest::colorizedWithNeverWrittenSettingsLastsForTheRun() {
     QCOMPARE(f.window->StatusText(), path);
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(test::ReadFile(f.settingsPath), before);
+}
+
+// Create Loadout shows the output window active, with the focus in its box, every time.
+void frmOutputTest::opensActiveWithTheFocusInItsBox() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    for (int round = 0; round < 2; ++round) {
+        CreateLoadout(f, [&](frmOutput& output) {
+            QTRY_VERIFY(output.isActiveWindow());
+            QCOMPARE(QApplication::activeWindow(), &output);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(output.Text1));
+        });
+    }
 }
 
 void frmOutputTest::saveWritesTextAndFinalBreak() {
