@@ -1,5 +1,7 @@
 #include "ui/SpawnList.h"
 
+#include "ui/SelectionPalette.h"
+
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
@@ -92,20 +94,7 @@ void SpawnList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SpawnList::UsePalette() {
-    QPalette colours = palette();
-    const QColor active = colours.color(QPalette::Active, QPalette::Highlight);
-    if (ColourDistance(colours.color(QPalette::Inactive, QPalette::Highlight), active) >
-        DistinctColours) {
-        return;
-    }
-    // A style whose selection looks the same without focus: half way to the base colour.
-    const QColor base = colours.color(QPalette::Active, QPalette::Base);
-    const QColor paler((active.red() + base.red()) / 2, (active.green() + base.green()) / 2,
-                       (active.blue() + base.blue()) / 2);
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, paler);
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::Text));
-    setPalette(colours);
+    setPalette(WithUnfocusedSelection(palette()));
 }
 
 } // namespace tambrix::ui

@@ -16,8 +16,8 @@ inline constexpr int DistinctColours = 60;
 /// entry). Emptying the list clears the selection.
 ///
 /// The list with the keyboard focus shows its selection in the style's colours; a list without it
-/// in the style's colours of a selection without focus, made paler where the style's palette
-/// draws both alike.
+/// in a colour told apart from those that keeps its contrast against the list's background
+/// (WithUnfocusedSelection).
 class SpawnList : public QListWidget {
     Q_OBJECT
 
