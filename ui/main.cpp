@@ -1,6 +1,7 @@
 // Starts the desktop program: reads the command line, finds the settings file, shows the main
 // window and opens the map named on the command line once start-up is done.
 
+#include "core/ConsoleText.h"
 #include "core/MapState.h"
 #include "core/SettingsLocation.h"
 #include "ui/Dialogs.h"
@@ -21,6 +22,14 @@
 
 namespace {
 
+/// Prints UTF-8 on every system: a console of Windows shows every name, a file or pipe gets the
+/// bytes of the Linux build. The ANSI code page would turn a name outside it into "?".
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    (void)tambrix::core::WriteText(
+        stream, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
 /// For --check: no dialog is shown; messages go to standard error and the file dialog cancels.
 class ConsoleDialogs final : public tambrix::ui::Dialogs {
 public:
@@ -34,7 +43,7 @@ public:
     }
     void Message(QWidget*, const QString& text, const QString& title,
                  tambrix::ui::MessageIcon) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        Print(stderr, title + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
 };
 
@@ -143,16 +152,24 @@ int main(int argc, char* argv[]) {
         QCoreApplication console(argc, argv);
         CommandLine line;
         const bool parsed = line.parser.parse(WithoutQtOptions(QCoreApplication::arguments()));
+        // A window program of Windows has no console: what it prints goes to the streams it was
+        // given when they are redirected, else to the console it was started from.
+        if (!parsed || line.parser.isSet(QStringLiteral("help")) ||
+            line.parser.isSet(QStringLiteral("help-all")) ||
+            line.parser.isSet(QStringLiteral("version")) || line.parser.isSet(line.check) ||
+            line.parser.positionalArguments().size() > 1) {
+            tambrix::core::JoinParentConsole();
+        }
         if (parsed && (line.parser.isSet(QStringLiteral("help")) ||
                        line.parser.isSet(QStringLiteral("help-all")))) {
             const std::string inUse = tambrix::core::DescribeSettings(
                 tambrix::core::ChooseSettingsFile(places, GivenSettings(line)));
-            std::printf("%s\nSettings file in use:\n  %s\n", qPrintable(line.parser.helpText()),
-                        inUse.c_str());
+            Print(stdout, line.parser.helpText() + QStringLiteral("\nSettings file in use:\n  ") +
+                              FromUtf8(inUse) + QLatin1Char('\n'));
             return 0;
         }
         if (parsed && line.parser.isSet(QStringLiteral("version"))) {
-            std::printf("tambrix %s\n", TAMBRIX_VERSION);
+            Print(stdout, QStringLiteral("tambrix " TAMBRIX_VERSION "\n"));
             return 0;
         }
         QString error = parsed ? QString() : line.parser.errorText();
@@ -163,7 +180,7 @@ int main(int argc, char* argv[]) {
             error = QStringLiteral("--check needs a MAP");
         }
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "tambrix: %s (see --help)\n", qPrintable(error));
+            Print(stderr, QStringLiteral("tambrix: %1 (see --help)\n").arg(error));
             return 2;
         }
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
@@ -205,12 +222,9 @@ int main(int argc, char* argv[]) {
     }
     if (check) {
         QObject::connect(&window, &tambrix::ui::frmMain::OpeningDone, &app, [&window](bool opened) {
-            // UTF-8 on every system, as tambrix-cli prints; the ANSI code page of Windows would
-            // turn a path outside it into "?".
-            std::printf("%s\n%s\n%s\n", window.Weapons()->ListFrame->title().toUtf8().constData(),
-                        window.Items()->ListFrame->title().toUtf8().constData(),
-                        window.StatusText().toUtf8().constData());
-            std::fflush(stdout);
+            Print(stdout, window.Weapons()->ListFrame->title() + QLatin1Char('\n') +
+                              window.Items()->ListFrame->title() + QLatin1Char('\n') +
+                              window.StatusText() + QLatin1Char('\n'));
             QCoreApplication::exit(opened ? 0 : 1);
         });
     } else {
