@@ -49,7 +49,10 @@ std::optional<Point3> OriginOf(std::string_view block) {
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
-    value = value.substr(0, close);
+    return PointOf(value.substr(0, close));
+}
+
+std::optional<Point3> PointOf(std::string_view value) {
     double numbers[3] = {};
     std::size_t found = 0;
     std::size_t at = 0;

@@ -23,6 +23,10 @@ struct Point3 {
 /// such key at all, gives no position.
 std::optional<Point3> OriginOf(std::string_view block);
 
+/// The point a value of three numbers gives, by the rules of OriginOf (the value without its
+/// quotes).
+std::optional<Point3> PointOf(std::string_view value);
+
 /// The position of every spawn point of the open map, in the order of the spawn tables: entry i
 /// of Weapons belongs to WeaponSpawns[i], entry i of Items to ItemSpawns[i]. Read from the entity
 /// blocks the spawn points were collected from, so it is valid as long as the map stays open.

@@ -2,7 +2,7 @@
 # fuzz-seeds.sh TARGET DIR: copies the seed inputs of a fuzz target into DIR.
 #
 # TARGET is the target's name with or without the "fuzz_" of its executable (vmf_reader,
-# bsp_reader, settings, colour_runs, set_argument, loadout_reader). Seeds come from the target's
+# bsp_reader, map_geometry, settings, colour_runs, set_argument, loadout_reader). Seeds come from the target's
 # own fuzz/<target>/seeds/, from examples/, from the golden cases under tests/data/golden/, and for the
 # map readers from the real maps beside the project (../shared/maps/real), which are read where
 # they lie and skipped when that folder is absent.
@@ -55,6 +55,14 @@ bsp_reader)
     for map in "${maps[@]}"; do
         entity_lump "$map" "$dir/lump0-$(basename "$(dirname "$map")")-$(basename "$map")"
     done
+    ;;
+map_geometry)
+    # Editor and compiled maps alike: the target reads every input both ways.
+    copy "" "$root"/fuzz/map_geometry/seeds/* "$root"/examples/*.vmf "$root"/examples/*.bsp \
+        "$golden"/*/map.vmf "$golden"/*/map.bsp
+    if [[ -d $real ]]; then
+        copy real- "$real"/*.vmf "$real"/*.bsp
+    fi
     ;;
 settings)
     copy "" "$root"/fuzz/settings/seeds/* "$root"/examples/appinfo.ini "$golden"/*/appinfo.ini

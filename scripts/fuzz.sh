@@ -33,7 +33,7 @@ for target in "${targets[@]}"; do
     case $short in
     # Real maps run to megabytes; mutating a few hundred kilobytes of them still reaches every
     # path (positions past 32,767 included) at many more executions per second.
-    vmf_reader | bsp_reader) options+=(-max_len=262144) ;;
+    vmf_reader | bsp_reader | map_geometry) options+=(-max_len=262144) ;;
     # Long enough for a loadout text past 32,767 characters.
     colour_runs) options+=(-max_len=40000) ;;
     # Loadouts of a few dozen spawn blocks, hand edits and broken ones.

@@ -1,0 +1,624 @@
+#include "readers/MapGeometry.h"
+
+#include "ReaderTestSupport.h"
+
+#include "readers/BspReader.h"
+#include "readers/Lzma.h"
+#include "readers/VmfReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tambrix::readers {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+const fs::path RealMaps = TAMBRIX_REAL_MAPS_DIR;
+
+// ---- editor maps ----
+
+struct Corner {
+    int x, y, z;
+};
+
+std::string Triple(Corner c) {
+    return "(" + std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.z) + ")";
+}
+
+std::string Side(Corner a, Corner b, Corner c) {
+    return "\t\tside\n\t\t{\n\t\t\t\"id\" \"1\"\n\t\t\t\"plane\" \"" + Triple(a) + " " + Triple(b) +
+           " " + Triple(c) + "\"\n\t\t\t\"material\" \"TOOLS/TOOLSNODRAW\"\n\t\t}\n";
+}
+
+/// The six sides of the box from (x0, y0, z0) to (x1, y1, z1), as the editor writes them.
+std::vector<std::string> BoxSides(int x0, int y0, int z0, int x1, int y1, int z1) {
+    return {Side({x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}),
+            Side({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}),
+            Side({x0, y1, z1}, {x0, y0, z1}, {x0, y0, z0}),
+            Side({x1, y1, z0}, {x1, y0, z0}, {x1, y0, z1}),
+            Side({x1, y1, z1}, {x0, y1, z1}, {x0, y1, z0}),
+            Side({x1, y0, z0}, {x0, y0, z0}, {x0, y0, z1})};
+}
+
+std::string Solid(const std::vector<std::string>& sides) {
+    std::string text = "\tsolid\n\t{\n\t\t\"id\" \"2\"\n";
+    for (const std::string& side : sides) {
+        text += side;
+    }
+    return text + "\t\teditor\n\t\t{\n\t\t\t\"color\" \"0 180 0\"\n\t\t}\n\t}\n";
+}
+
+std::string Box(int x0, int y0, int z0, int x1, int y1, int z1) {
+    return Solid(BoxSides(x0, y0, z0, x1, y1, z1));
+}
+
+std::string World(const std::string& solids) {
+    return "versioninfo\n{\n\t\"editorversion\" \"400\"\n}\nworld\n{\n\t\"id\" \"1\"\n\t"
+           "\"classname\" \"worldspawn\"\n" +
+           solids + "}\n";
+}
+
+std::string Entity(const std::string& keys, const std::string& inside = "") {
+    return "entity\n{\n" + keys + inside + "\teditor\n\t{\n\t\t\"color\" \"220 30 220\"\n\t}\n}\n";
+}
+
+/// The outline's segments as sets of their two ends, so that order and direction do not matter.
+using Ends = std::set<std::pair<float, float>>;
+std::vector<Ends> Outline(const std::vector<Segment2>& edges) {
+    std::vector<Ends> outline;
+    for (const Segment2& edge : edges) {
+        outline.push_back(Ends{{edge.A.X, edge.A.Y}, {edge.B.X, edge.B.Y}});
+    }
+    return outline;
+}
+
+std::vector<Ends> Rectangle(float x0, float y0, float x1, float y1) {
+    return {Ends{{x0, y0}, {x1, y0}}, Ends{{x1, y0}, {x1, y1}}, Ends{{x1, y1}, {x0, y1}},
+            Ends{{x0, y1}, {x0, y0}}};
+}
+
+TEST(EditorMapGeometry, BoxBrushIsItsRectangleFromAbove) {
+    const MapGeometry geometry = EditorMapGeometry(World(Box(-64, 32, 0, 128, 96, 48)));
+    EXPECT_EQ(geometry.Brushes, 1u);
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(Rectangle(-64, 32, 128, 96)));
+    EXPECT_EQ(geometry.Skipped, SkippedParts{});
+    EXPECT_EQ(geometry.Extent.MinX, -64);
+    EXPECT_EQ(geometry.Extent.MaxY, 96);
+}
+
+TEST(EditorMapGeometry, WedgeIsATriangleFromAbove) {
+    // A prism on the triangle (0,0) (128,0) (0,128), 64 high: top, bottom, two upright sides and
+    // the slanted one.
+    const std::vector<std::string> sides = {
+        Side({0, 128, 64}, {128, 0, 64}, {0, 0, 64}), Side({0, 0, 0}, {128, 0, 0}, {0, 128, 0}),
+        Side({0, 0, 0}, {0, 128, 0}, {0, 128, 64}), Side({0, 0, 64}, {128, 0, 64}, {128, 0, 0}),
+        Side({128, 0, 0}, {128, 0, 64}, {0, 128, 64})};
+    const MapGeometry geometry = EditorMapGeometry(World(Solid(sides)));
+    ASSERT_EQ(geometry.Brushes, 1u);
+    EXPECT_THAT(Outline(geometry.Edges),
+                UnorderedElementsAreArray(std::vector<Ends>{
+                    Ends{{0, 0}, {128, 0}}, Ends{{128, 0}, {0, 128}}, Ends{{0, 128}, {0, 0}}}));
+}
+
+TEST(EditorMapGeometry, SidesWrittenTheOtherWayRoundGiveTheSameOutline) {
+    std::vector<std::string> sides;
+    const int x0 = 0, y0 = 0, z0 = 0, x1 = 32, y1 = 16, z1 = 8;
+    // Every plane with its second and third points swapped faces the other way.
+    sides = {Side({x0, y1, z1}, {x1, y0, z1}, {x1, y1, z1}),
+             Side({x0, y0, z0}, {x1, y1, z0}, {x1, y0, z0}),
+             Side({x0, y1, z1}, {x0, y0, z0}, {x0, y0, z1}),
+             Side({x1, y1, z0}, {x1, y0, z1}, {x1, y0, z0}),
+             Side({x1, y1, z1}, {x0, y1, z0}, {x0, y1, z1}),
+             Side({x1, y0, z0}, {x0, y0, z1}, {x0, y0, z0})};
+    const MapGeometry geometry = EditorMapGeometry(World(Solid(sides)));
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(Rectangle(0, 0, 32, 16)));
+}
+
+TEST(EditorMapGeometry, BrushEntitiesCountAndHiddenOrLooseBrushesDoNot) {
+    const std::string map =
+        World(Box(0, 0, 0, 16, 16, 16) + "\thidden\n\t{\n" + Box(100, 100, 0, 116, 116, 16) +
+              "\t}\n") +
+        Entity("\t\"classname\" \"func_detail\"\n", Box(200, 0, 0, 264, 32, 16)) + "cordon\n{\n" +
+        Box(500, 500, 0, 600, 600, 16) + "}\n";
+    const MapGeometry geometry = EditorMapGeometry(map);
+    EXPECT_EQ(geometry.Brushes, 2u);
+    std::vector<Ends> expected = Rectangle(0, 0, 16, 16);
+    const std::vector<Ends> detail = Rectangle(200, 0, 264, 32);
+    expected.insert(expected.end(), detail.begin(), detail.end());
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(expected));
+}
+
+TEST(EditorMapGeometry, EntityPositionsWithoutTheSpawnPoints) {
+    const std::string map =
+        World("") + Entity("\t\"classname\" \"light\"\n\t\"origin\" \"-10 20.5 30\"\n") +
+        Entity("\t\"classname\" \"qm_weaponspawner\"\n\t\"origin\" \"1 2 3\"\n") +
+        Entity("\t\"classname\" \"qm_itemspawner\"\n\t\"origin\" \"4 5 6\"\n") +
+        Entity("\t\"classname\" \"info_target\"\n\t\"origin\" \"1 2\"\n") +
+        Entity("\t\"classname\" \"logic_auto\"\n") +
+        Entity("\t\"classname\" \"func_detail\"\n", Box(0, 0, 0, 8, 8, 8));
+    const MapGeometry geometry = EditorMapGeometry(map);
+    EXPECT_THAT(geometry.Entities, ElementsAre(Point2{-10, 20.5f}));
+    EXPECT_EQ(geometry.Skipped.Origins, 1u);
+}
+
+struct DamagedBrush {
+    const char* name;
+    std::string map;
+    SkippedParts skipped;
+};
+
+class EditorMapDamage : public ::testing::TestWithParam<DamagedBrush> {};
+
+TEST_P(EditorMapDamage, PassesOverTheBrushAndCountsIt) {
+    const MapGeometry geometry =
+        EditorMapGeometry(World(Box(0, 0, 0, 16, 16, 16)) + GetParam().map);
+    EXPECT_EQ(geometry.Skipped, GetParam().skipped);
+    // The sound brush before the damaged one is still there.
+    EXPECT_THAT(Outline(geometry.Edges), ::testing::IsSupersetOf(Rectangle(0, 0, 16, 16)));
+}
+
+std::vector<std::string> Without(std::vector<std::string> sides, std::size_t index) {
+    sides.erase(sides.begin() + static_cast<std::ptrdiff_t>(index));
+    return sides;
+}
+
+std::vector<std::string> WithSide(std::vector<std::string> sides, std::size_t index,
+                                  const std::string& side) {
+    sides[index] = side;
+    return sides;
+}
+
+std::string PlaneSide(const std::string& plane) {
+    return "\t\tside\n\t\t{\n\t\t\t\"plane\" \"" + plane + "\"\n\t\t}\n";
+}
+
+SkippedParts Brushes(std::uint64_t brushes, std::uint64_t planes = 0,
+                     std::uint64_t coordinates = 0) {
+    SkippedParts skipped;
+    skipped.Brushes = brushes;
+    skipped.Planes = planes;
+    skipped.Coordinates = coordinates;
+    return skipped;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorMapDamage,
+    ::testing::Values(
+        DamagedBrush{"OpenOnOneSide", World(Solid(Without(BoxSides(0, 0, 0, 8, 8, 8), 3))),
+                     Brushes(1)},
+        DamagedBrush{"NoSidesAtAll", World(Solid({})), Brushes(1)},
+        DamagedBrush{
+            "PlaneNotThreePoints",
+            World(Solid(WithSide(BoxSides(0, 0, 0, 8, 8, 8), 0, PlaneSide("(0 0 8) (8 0 8)")))),
+            Brushes(1, 1)},
+        DamagedBrush{"PlaneOfLetters",
+                     World(Solid(WithSide(BoxSides(0, 0, 0, 8, 8, 8), 0,
+                                          PlaneSide("(a b c) (d e f) (g h i)")))),
+                     Brushes(1, 1)},
+        DamagedBrush{"ThreePointsOnALine",
+                     World(Solid(WithSide(BoxSides(0, 0, 0, 8, 8, 8), 0,
+                                          PlaneSide("(0 0 8) (4 0 8) (8 0 8)")))),
+                     Brushes(1, 1)},
+        DamagedBrush{"NotFinite",
+                     World(Solid(WithSide(BoxSides(0, 0, 0, 8, 8, 8), 0,
+                                          PlaneSide("(0 8 nan) (8 8 8) (8 0 8)")))),
+                     Brushes(1, 1)},
+        DamagedBrush{"AbsurdlyFar",
+                     World(Solid(WithSide(BoxSides(0, 0, 0, 8, 8, 8), 0,
+                                          PlaneSide("(0 8 1e30) (8 8 1e30) (8 0 1e30)")))),
+                     Brushes(1, 0, 1)},
+        DamagedBrush{"SidesThatEncloseNothing",
+                     World(Solid({Side({0, 8, 8}, {8, 8, 8}, {8, 0, 8}),
+                                  Side({0, 0, 16}, {8, 0, 16}, {8, 8, 16}),
+                                  Side({0, 8, 8}, {0, 0, 8}, {0, 0, 0}),
+                                  Side({8, 8, 0}, {8, 0, 0}, {8, 0, 8})})),
+                     Brushes(1)},
+        DamagedBrush{"TooManySides",
+                     World(Solid(std::vector<std::string>(MaxBrushSides + 1,
+                                                          Side({0, 8, 8}, {8, 8, 8}, {8, 0, 8})))),
+                     Brushes(1)},
+        DamagedBrush{"CutOffInsideABrush", "world\n{\n\tsolid\n{", SkippedParts{}}),
+    test::RowName());
+
+TEST(EditorMapGeometry, TextWithoutStructureGivesNothing) {
+    for (const std::string& text :
+         {std::string(), std::string("}}}}{{{"), std::string("\"\"\""), std::string(1000, '{'),
+          std::string("world { solid { side {")}) {
+        const MapGeometry geometry = EditorMapGeometry(text);
+        EXPECT_TRUE(geometry.Edges.empty());
+        EXPECT_TRUE(geometry.Extent.Empty);
+    }
+}
+
+// ---- compiled maps ----
+
+void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+    }
+}
+
+std::string U32(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    PutU32(bytes, 0, value);
+    return bytes;
+}
+
+std::string F32(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return U32(bits);
+}
+
+std::string U16(std::uint32_t value) {
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+/// A compiled map's lumps, by index, to be laid out into a file.
+struct BspLumps {
+    std::map<int, std::string> lumps;
+    std::map<int, std::pair<std::int32_t, std::int32_t>> entries; ///< overrides of an entry
+
+    std::string File() const {
+        std::string file(8 + 64 * 16 + 4, '\0');
+        file.replace(0, 4, "VBSP");
+        PutU32(file, 4, 20);
+        for (const auto& [index, bytes] : lumps) {
+            const std::size_t entry = 8 + static_cast<std::size_t>(index) * 16;
+            PutU32(file, entry, static_cast<std::uint32_t>(file.size()));
+            PutU32(file, entry + 4, static_cast<std::uint32_t>(bytes.size()));
+            file += bytes;
+        }
+        for (const auto& [index, entry] : entries) {
+            PutU32(file, 8 + static_cast<std::size_t>(index) * 16,
+                   static_cast<std::uint32_t>(entry.first));
+            PutU32(file, 8 + static_cast<std::size_t>(index) * 16 + 4,
+                   static_cast<std::uint32_t>(entry.second));
+        }
+        return file;
+    }
+};
+
+std::string Face(std::int32_t firstEdge, std::int32_t edges) {
+    std::string face(56, '\0');
+    PutU32(face, 4, static_cast<std::uint32_t>(firstEdge));
+    face[8] = static_cast<char>(edges & 0xFF);
+    face[9] = static_cast<char>((edges >> 8) & 0xFF);
+    return face;
+}
+
+std::string Model(std::int32_t firstFace, std::int32_t faces) {
+    std::string model(48, '\0');
+    PutU32(model, 40, static_cast<std::uint32_t>(firstFace));
+    PutU32(model, 44, static_cast<std::uint32_t>(faces));
+    return model;
+}
+
+/// The box from (0, 0, 0) to (64, 32, 16) as the compiler stores it: 8 vertices, 12 edges, six
+/// faces of four surface edges each (some walked backwards), model 0 holding the six faces; one
+/// light in the entity text.
+BspLumps CompiledBox() {
+    BspLumps bsp;
+    const float xs[] = {0, 64}, ys[] = {0, 32}, zs[] = {0, 16};
+    std::string vertices;
+    for (int i = 0; i < 8; ++i) {
+        vertices += F32(xs[i & 1]) + F32(ys[(i >> 1) & 1]) + F32(zs[(i >> 2) & 1]);
+    }
+    // Vertex i is (x of bit 0, y of bit 1, z of bit 2). Edge 0 stays unused, as the compiler
+    // leaves it.
+    const int edgeEnds[][2] = {{0, 0}, {0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                               {7, 6}, {6, 4}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
+    std::string edges;
+    for (const auto& ends : edgeEnds) {
+        edges +=
+            U16(static_cast<std::uint32_t>(ends[0])) + U16(static_cast<std::uint32_t>(ends[1]));
+    }
+    const std::int32_t faceEdges[6][4] = {{1, 2, 3, 4},     {-8, -7, -6, -5}, {1, 10, -5, -9},
+                                          {-3, 11, 7, -12}, {2, 11, -6, -10}, {4, 9, -8, -12}};
+    std::string surfEdges;
+    std::string faces;
+    for (int f = 0; f < 6; ++f) {
+        faces += Face(f * 4, 4);
+        for (const std::int32_t edge : faceEdges[f]) {
+            surfEdges += U32(static_cast<std::uint32_t>(edge));
+        }
+    }
+    bsp.lumps[0] = "{\n\"classname\" \"worldspawn\"\n}\n{\n\"origin\" \"8 -4 2\"\n"
+                   "\"classname\" \"light\"\n}\n{\n\"origin\" \"1 1 1\"\n\"uniquename\" \"w\"\n"
+                   "\"classname\" \"qm_weaponspawner\"\n}\n";
+    bsp.lumps[3] = vertices;
+    bsp.lumps[7] = faces;
+    bsp.lumps[12] = edges;
+    bsp.lumps[13] = surfEdges;
+    bsp.lumps[14] = Model(0, 6);
+    return bsp;
+}
+
+/// From above the box is its rectangle twice (top and bottom); its upright edges are points.
+std::vector<Ends> BoxFromAbove() {
+    std::vector<Ends> outline = Rectangle(0, 0, 64, 32);
+    const std::vector<Ends> again = outline;
+    outline.insert(outline.end(), again.begin(), again.end());
+    return outline;
+}
+
+TEST(CompiledMapGeometry, WorldEdgesOfABox) {
+    const MapGeometry geometry = CompiledMapGeometry(CompiledBox().File());
+    EXPECT_EQ(geometry.Faces, 6u);
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(BoxFromAbove()));
+    EXPECT_THAT(geometry.Entities, ElementsAre(Point2{8, -4}));
+    EXPECT_EQ(geometry.Skipped, SkippedParts{});
+    EXPECT_TRUE(geometry.EntitiesOnlyReason.empty());
+}
+
+TEST(CompiledMapGeometry, CompressedLumpsReadAsPlainOnes) {
+    BspLumps bsp = CompiledBox();
+    for (const int index : {0, 3, 7, 12, 13, 14}) {
+        core::Result<std::string> packed = EncodeLzmaLump(bsp.lumps[index]);
+        ASSERT_TRUE(packed);
+        bsp.lumps[index] = std::move(packed).value();
+    }
+    const MapGeometry geometry = CompiledMapGeometry(bsp.File());
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(BoxFromAbove()));
+    EXPECT_THAT(geometry.Entities, ElementsAre(Point2{8, -4}));
+}
+
+TEST(CompiledMapGeometry, OnlyTheFacesOfTheWorldModel) {
+    BspLumps bsp = CompiledBox();
+    bsp.lumps[14] = Model(0, 1) + Model(1, 5); // a brush entity owns the other five
+    const MapGeometry geometry = CompiledMapGeometry(bsp.File());
+    EXPECT_EQ(geometry.Faces, 1u);
+    EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(Rectangle(0, 0, 64, 32)));
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(BspLumps&)> damage;
+    SkippedParts skipped;
+    std::size_t edges;    ///< segments still drawn
+    bool entitiesOnly;    ///< no geometry at all
+    std::size_t entities; ///< entity positions still there
+};
+
+class CompiledMapDamage : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(CompiledMapDamage, SkipsAndCountsWhatIsNotSound) {
+    BspLumps bsp = CompiledBox();
+    GetParam().damage(bsp);
+    const MapGeometry geometry = CompiledMapGeometry(bsp.File());
+    EXPECT_EQ(geometry.Skipped, GetParam().skipped);
+    EXPECT_EQ(geometry.Edges.size(), GetParam().edges);
+    EXPECT_EQ(!geometry.EntitiesOnlyReason.empty(), GetParam().entitiesOnly)
+        << geometry.EntitiesOnlyReason;
+    EXPECT_EQ(geometry.Entities.size(), GetParam().entities);
+    for (const Segment2& edge : geometry.Edges) {
+        EXPECT_TRUE(std::isfinite(edge.A.X) && std::isfinite(edge.B.Y));
+    }
+}
+
+SkippedParts Skip(std::uint64_t SkippedParts::*part, std::uint64_t count) {
+    SkippedParts skipped;
+    skipped.*part = count;
+    return skipped;
+}
+
+void SetFloat(std::string& bytes, std::size_t at, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    PutU32(bytes, at, bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompiledMapDamage,
+    ::testing::Values(
+        HostileCase{"VertexLumpOutsideTheFile",
+                    [](BspLumps& b) {
+                        b.entries[3] = {1 << 30, 96};
+                    },
+                    Skip(&SkippedParts::Lumps, 1), 0, true, 1},
+        HostileCase{"NegativeLength",
+                    [](BspLumps& b) {
+                        b.entries[12] = {1100, -4};
+                    },
+                    Skip(&SkippedParts::Lumps, 1), 0, true, 1},
+        HostileCase{"EntityLumpOutsideTheFile",
+                    [](BspLumps& b) {
+                        b.entries[0] = {0x7FFFFFF0, 0x7FFFFFF0};
+                    },
+                    Skip(&SkippedParts::Lumps, 1), 8, false, 0},
+        HostileCase{"CompressedLumpThatDoesNotDecode",
+                    [](BspLumps& b) { b.lumps[7] = "LZMA" + std::string(40, '\x7F'); },
+                    Skip(&SkippedParts::Lumps, 1), 0, true, 1},
+        HostileCase{"NoWorldModel", [](BspLumps& b) { b.lumps[14].clear(); }, SkippedParts{}, 0,
+                    true, 1},
+        HostileCase{"WorldModelFacesPastTheLump",
+                    [](BspLumps& b) { b.lumps[14] = Model(4, 0x7FFFFFFF); },
+                    Skip(&SkippedParts::Faces, 0x7FFFFFFFull - 2), 4, false, 1},
+        HostileCase{"WorldModelNegativeCount", [](BspLumps& b) { b.lumps[14] = Model(0, -1); },
+                    Skip(&SkippedParts::Faces, 1), 0, true, 1},
+        HostileCase{"FaceEdgesPastTheSurfaceEdges",
+                    [](BspLumps& b) { b.lumps[7].replace(0, 56, Face(22, 4)); },
+                    Skip(&SkippedParts::Faces, 1), 8, false, 1},
+        HostileCase{"FaceWithNegativeFirstEdge",
+                    [](BspLumps& b) { b.lumps[7].replace(56, 56, Face(-4, 4)); },
+                    Skip(&SkippedParts::Faces, 1), 8, false, 1},
+        HostileCase{"SurfaceEdgePastTheEdges",
+                    [](BspLumps& b) { PutU32(b.lumps[13], 0, 0x80000000u); },
+                    Skip(&SkippedParts::Edges, 1), 8, false, 1}, // its edge is another face's too
+        HostileCase{"EdgeToAMissingVertex", [](BspLumps& b) { b.lumps[12].replace(4, 2, U16(9)); },
+                    Skip(&SkippedParts::Edges, 1), 7, false, 1},
+        HostileCase{
+            "VertexNotFinite",
+            [](BspLumps& b) { SetFloat(b.lumps[3], 0, std::numeric_limits<float>::quiet_NaN()); },
+            Skip(&SkippedParts::Coordinates, 3), 6, false, 1},
+        HostileCase{"VertexAbsurdlyFar", [](BspLumps& b) { SetFloat(b.lumps[3], 8, 1e20f); },
+                    Skip(&SkippedParts::Coordinates, 3), 6, false, 1},
+        HostileCase{"HalfARecordAtTheEnd", [](BspLumps& b) { b.lumps[3] += std::string(6, '\0'); },
+                    SkippedParts{}, 8, false, 1},
+        HostileCase{"EntityOriginFarOut",
+                    [](BspLumps& b) { b.lumps[0] = "{\n\"origin\" \"1e9 0 0\"\n}\n"; },
+                    Skip(&SkippedParts::Coordinates, 1), 8, false, 0}),
+    test::RowName());
+
+TEST(CompiledMapGeometry, FileThatIsNoCompiledMapGivesItsEntitiesOnly) {
+    const MapGeometry geometry =
+        CompiledMapGeometry("not a map {\n\"origin\" \"5 6 7\"\n\"classname\" \"light\"\n}");
+    EXPECT_FALSE(geometry.EntitiesOnlyReason.empty());
+    EXPECT_TRUE(geometry.Edges.empty());
+    EXPECT_THAT(geometry.Entities, ElementsAre(Point2{5, 6}));
+}
+
+TEST(CompiledMapGeometry, TruncatedAnywhereNeverReadsPastTheEnd) {
+    const std::string file = CompiledBox().File();
+    for (std::size_t length = 0; length <= file.size(); ++length) {
+        // Copied into a buffer of its own length, so that the address sanitizer sees any read
+        // past it.
+        const std::vector<char> bytes(file.begin(),
+                                      file.begin() + static_cast<std::ptrdiff_t>(length));
+        const MapGeometry geometry =
+            CompiledMapGeometry(std::string_view(bytes.data(), bytes.size()));
+        EXPECT_LE(geometry.Edges.size(), 8u);
+    }
+}
+
+// ---- reading a file again ----
+
+TEST(ReadMapGeometry, TellsWhetherTheFileStillHoldsTheOpenMap) {
+    test::TempDir dir;
+    const std::string vmf = World(Box(0, 0, 0, 16, 16, 16)) +
+                            Entity("\t\"classname\" \"qm_weaponspawner\"\n\t\"uniquename\" "
+                                   "\"w\"\n\t\"origin\" \"1 2 3\"\n");
+    const std::string vmfPath = dir.Write("map.vmf", vmf);
+    BspLumps bsp = CompiledBox();
+    const std::string bspPath = dir.Write("map.bsp", bsp.File());
+
+    core::MapState editor = test::ResetState();
+    ASSERT_TRUE(OpenVmf(editor, vmfPath, 1, 1));
+    core::MapState compiled = test::ResetState();
+    ASSERT_TRUE(OpenBsp(compiled, bspPath, 1, 1));
+
+    auto read = ReadMapGeometry(vmfPath, MapKind::Editor, editor);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read.value().ChangedSinceOpened);
+    EXPECT_EQ(read.value().Brushes, 1u);
+    read = ReadMapGeometry(bspPath, MapKind::Compiled, compiled);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read.value().ChangedSinceOpened);
+    EXPECT_EQ(read.value().Faces, 6u);
+
+    dir.Write("map.vmf", vmf + Entity("\t\"classname\" \"light\"\n"));
+    bsp.lumps[0] += "{\n\"classname\" \"qm_itemspawner\"\n}\n";
+    dir.Write("map.bsp", bsp.File());
+    read = ReadMapGeometry(vmfPath, MapKind::Editor, editor);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.value().ChangedSinceOpened);
+    read = ReadMapGeometry(bspPath, MapKind::Compiled, compiled);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.value().ChangedSinceOpened);
+
+    fs::remove(vmfPath);
+    const auto gone = ReadMapGeometry(vmfPath, MapKind::Editor, editor);
+    ASSERT_FALSE(gone);
+    EXPECT_THAT(gone.error().message, ::testing::HasSubstr("does not exist"));
+}
+
+// ---- real maps ----
+
+std::int32_t I32At(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+float F32At(std::string_view bytes, std::size_t at) {
+    const auto bits = static_cast<std::uint32_t>(I32At(bytes, at));
+    float value = 0;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+/// Lines that are one tab and `word` (with CR LF or LF): in an editor map, the brushes of the world
+/// and of the entities, which stand one level deep; those of "hidden" blocks stand deeper.
+std::size_t BrushLines(const std::string& text, std::string_view word) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        std::string_view line(text.data() + at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        count +=
+            line.size() == word.size() + 1 && line[0] == '\t' && line.substr(1) == word ? 1u : 0u;
+        at = end + 1;
+    }
+    return count;
+}
+
+TEST(RealMaps, GeometryFitsTheirHeadersAndBounds) {
+    if (!fs::is_directory(RealMaps)) {
+        GTEST_SKIP() << "no real maps at " << RealMaps << " (they are not part of the project)";
+    }
+    int seen = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
+        const fs::path path = entry.path();
+        if (path.extension() != ".vmf" && path.extension() != ".bsp") {
+            continue;
+        }
+        SCOPED_TRACE(path.filename().string());
+        ++seen;
+        const std::string bytes = test::ReadBytes(path);
+        if (path.extension() == ".bsp") {
+            const MapGeometry geometry = CompiledMapGeometry(bytes);
+            ASSERT_TRUE(geometry.EntitiesOnlyReason.empty()) << geometry.EntitiesOnlyReason;
+            EXPECT_EQ(geometry.Skipped, SkippedParts{});
+            // Model 0 of the header's model lump: its face count and its bounds.
+            const auto models = static_cast<std::size_t>(I32At(bytes, 8 + 14 * 16));
+            EXPECT_EQ(geometry.Faces, static_cast<std::uint64_t>(I32At(bytes, models + 44)));
+            const std::size_t edgeLump = static_cast<std::size_t>(I32At(bytes, 8 + 12 * 16 + 4));
+            EXPECT_LE(geometry.Edges.size(), edgeLump / 4);
+            const float minX = F32At(bytes, models), minY = F32At(bytes, models + 4);
+            const float maxX = F32At(bytes, models + 12), maxY = F32At(bytes, models + 16);
+            for (const Segment2& edge : geometry.Edges) {
+                for (const Point2 p : {edge.A, edge.B}) {
+                    ASSERT_TRUE(p.X >= minX - 1 && p.X <= maxX + 1 && p.Y >= minY - 1 &&
+                                p.Y <= maxY + 1)
+                        << p.X << " " << p.Y;
+                }
+            }
+            EXPECT_GT(geometry.Entities.size(), 0u);
+        } else {
+            const MapGeometry geometry = EditorMapGeometry(bytes);
+            EXPECT_EQ(geometry.Skipped, SkippedParts{});
+            EXPECT_EQ(geometry.Brushes, BrushLines(bytes, "solid"));
+            EXPECT_GE(geometry.Edges.size(), 3 * geometry.Brushes);
+            // The editor's grid ends at 16,384 units from the centre.
+            EXPECT_GE(geometry.Extent.MinX, -16384);
+            EXPECT_LE(geometry.Extent.MaxX, 16384);
+            EXPECT_GE(geometry.Extent.MinY, -16384);
+            EXPECT_LE(geometry.Extent.MaxY, 16384);
+        }
+    }
+    if (seen == 0) {
+        GTEST_SKIP() << "the real-map folder holds no .vmf or .bsp";
+    }
+}
+
+} // namespace
+} // namespace tambrix::readers
