@@ -25,6 +25,10 @@ void RegisterRealMapBenchmarks(const std::string& folder);
 /// pair of braces (shapes Stretch, Name, Words at 1, 10 and 64 MB); the maps are made on first use.
 void RegisterWorstShapeBenchmarks(const BenchOptions& options);
 
+/// BM_ReadMapGeometry_Vmf_ and BM_ReadMapGeometry_Bsp_ for every map size, with the geometry's
+/// memory and the reading's heap peak per byte of the file as counters.
+void RegisterGeometryBenchmarks(const BenchOptions& options);
+
 /// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
 /// 10,000 and 100,000 spawn points.
 void RegisterLoadoutBenchmarks();

@@ -39,7 +39,8 @@ Medians ReadMedians(const nlohmann::json& results) {
         }
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        for (const char* counter : {"longest_pause_ms", "ticks", "heap_peak_per_file_byte"}) {
+        for (const char* counter :
+             {"longest_pause_ms", "ticks", "heap_peak_per_file_byte", "geometry_per_file_byte"}) {
             if (run.contains(counter) && run.at(counter).is_number()) {
                 medians[name + "." + counter] = run.at(counter).get<double>();
             }
@@ -284,6 +285,22 @@ int main(int argc, char** argv) {
                  "< 50 ms");
     report.Under("a change of the selection among 5,000 entries", "BM_ChangeSelection_5000", 50.0,
                  "< 50 ms");
+
+    report.Heading("The map overview");
+    for (const char* kind : {"Vmf", "Bsp"}) {
+        const std::string k = kind;
+        report.Ratio("reading the geometry of the 200 MB " +
+                         std::string(k == "Vmf" ? "editor" : "compiled") + " map",
+                     "BM_ReadMapGeometry_" + k + "_200MB", "BM_Floor_" + k + "_200MB", 3.0,
+                     "≤ 3 × floor");
+        report.CounterAtMost("memory of that geometry (× file)",
+                             "BM_ReadMapGeometry_" + k + "_200MB.geometry_per_file_byte", 0.5,
+                             "%.3f ×", "≤ 0.5 × file");
+    }
+    report.Under("Map Overview on the 200 MB editor map until its first picture is drawn",
+                 "BM_OverviewFirstPicture_200MB", 300.0, "< 300 ms");
+    report.Under("one frame of 1,000,000 edges, 1600 × 1000", "BM_OverviewFrame_1000000", 33.0,
+                 "< 33 ms");
 
     if (argc > 2) {
         std::ifstream memory(argv[2]);

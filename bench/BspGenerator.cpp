@@ -53,6 +53,83 @@ void FillLump(std::string& out, std::size_t bytes, char kind, Rng& rng) {
     }
 }
 
+/// The world model's geometry: box brushes as the compiler stores them, eight vertices, twelve
+/// edges and six faces of four surface edges each. Edge indices name vertices in 16 bits, so a
+/// world holds at most 65,536 vertices: 8,192 boxes.
+struct WorldGeometry {
+    std::string vertices, edges, surfEdges, faces, models;
+    std::int64_t boxes = 0;
+};
+
+void PutBytes(std::string& out, const void* data, std::size_t bytes) {
+    out.append(static_cast<const char*>(data), bytes);
+}
+
+WorldGeometry MakeWorld(std::int64_t boxes, Rng& rng) {
+    WorldGeometry world;
+    world.boxes = boxes;
+    const auto u32 = [](std::string& out, std::uint32_t value) { PutBytes(out, &value, 4); };
+    const auto u16 = [](std::string& out, std::uint32_t value) {
+        const auto small = static_cast<std::uint16_t>(value);
+        PutBytes(out, &small, 2);
+    };
+    const auto f32 = [](std::string& out, float value) { PutBytes(out, &value, 4); };
+    u16(world.edges, 0); // edge 0 is never used: a surface edge's sign needs it to be
+    u16(world.edges, 0);
+    float mins[3] = {1e9f, 1e9f, 1e9f}, maxs[3] = {-1e9f, -1e9f, -1e9f};
+    // Vertex i of a box is (x of bit 0, y of bit 1, z of bit 2); the twelve edges and the
+    // surface edges of the six faces, negative where a face walks an edge backwards.
+    constexpr int Ends[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                 {7, 6}, {6, 4}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
+    constexpr int FaceEdges[6][4] = {{1, 2, 3, 4},     {-8, -7, -6, -5}, {1, 10, -5, -9},
+                                     {-3, 11, 7, -12}, {2, 11, -6, -10}, {4, 9, -8, -12}};
+    for (std::int64_t box = 0; box < boxes; ++box) {
+        const float x0 = static_cast<float>(rng.Range(-256, 255) * 16);
+        const float y0 = static_cast<float>(rng.Range(-256, 255) * 16);
+        const float z0 = static_cast<float>(rng.Range(-64, 63) * 16);
+        const float corner[2][3] = {{x0, y0, z0},
+                                    {x0 + static_cast<float>(rng.Range(1, 32) * 16),
+                                     y0 + static_cast<float>(rng.Range(1, 32) * 16),
+                                     z0 + static_cast<float>(rng.Range(1, 16) * 16)}};
+        for (int i = 0; i < 8; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                const float value = corner[(i >> axis) & 1][axis];
+                f32(world.vertices, value);
+                mins[axis] = std::min(mins[axis], value);
+                maxs[axis] = std::max(maxs[axis], value);
+            }
+        }
+        const auto firstVertex = static_cast<std::uint32_t>(box * 8);
+        const auto firstEdge = static_cast<std::int32_t>(box * 12);
+        for (const auto& ends : Ends) {
+            u16(world.edges, firstVertex + static_cast<std::uint32_t>(ends[0]));
+            u16(world.edges, firstVertex + static_cast<std::uint32_t>(ends[1]));
+        }
+        for (int face = 0; face < 6; ++face) {
+            std::string record(56, '\0');
+            const auto first = static_cast<std::uint32_t>(world.surfEdges.size() / 4);
+            std::memcpy(record.data() + 4, &first, 4);
+            const std::int16_t count = 4;
+            std::memcpy(record.data() + 8, &count, 2);
+            world.faces += record;
+            for (const int edge : FaceEdges[face]) {
+                const std::int32_t index = edge < 0 ? -(firstEdge + -edge) : firstEdge + edge;
+                u32(world.surfEdges, static_cast<std::uint32_t>(index));
+            }
+        }
+    }
+    for (const float value : mins) {
+        f32(world.models, value);
+    }
+    for (const float value : maxs) {
+        f32(world.models, value);
+    }
+    world.models.append(16, '\0'); // origin and head node
+    u32(world.models, 0);          // first face
+    u32(world.models, static_cast<std::uint32_t>(boxes * 6));
+    return world;
+}
+
 class EntityTextWriter {
 public:
     EntityTextWriter(std::string& out, std::uint64_t seed) : m_text(out, "\n"), m_rng(seed) {}
@@ -197,12 +274,34 @@ std::string GenerateBsp(const MapShape& shape, MapManifest& manifest) {
     PutU32(file, 4, 20);
     PutU32(file, HeaderBytes - 4, 2817);
     Rng rng(shape.seed ^ 0xB1A2Bull);
+    // One box for every 24 kB of binary lumps, as many as 16-bit vertex indices allow.
+    Rng worldRng(shape.seed ^ 0x3011Dull);
+    const WorldGeometry world = MakeWorld(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(binary / 24000), 1, 8192), worldRng);
+    manifest.brushes = world.boxes;
+    // The bytes the geometry lumps leave of their shares go to the packed files, so the file
+    // keeps its size.
+    std::size_t spare = 0;
     auto lump = [&](int index, std::size_t bytes, char kind) {
+        const std::string* geometry = index == 3    ? &world.vertices
+                                      : index == 7  ? &world.faces
+                                      : index == 12 ? &world.edges
+                                      : index == 13 ? &world.surfEdges
+                                      : index == 14 ? &world.models
+                                                    : nullptr;
+        if (geometry != nullptr) {
+            spare += bytes > geometry->size() ? bytes - geometry->size() : 0;
+            bytes = geometry->size();
+        } else if (index == 40) {
+            bytes += spare / 4 * 4;
+        }
         const std::size_t entry = 8 + static_cast<std::size_t>(index) * 16;
         PutU32(file, entry, static_cast<std::uint32_t>(file.size()));
         PutU32(file, entry + 4, static_cast<std::uint32_t>(bytes));
         if (kind == 'e') {
             file += entities;
+        } else if (geometry != nullptr) {
+            file += *geometry;
         } else {
             FillLump(file, bytes, kind, rng);
         }

@@ -24,7 +24,8 @@ std::string StampText(const MapShape& shape, const MapManifest& manifest) {
         << "weaponSpawns=" << manifest.weaponSpawns << '\n'
         << "itemSpawns=" << manifest.itemSpawns << '\n'
         << "firstWeapon=" << manifest.firstWeapon << '\n'
-        << "lastItem=" << manifest.lastItem << '\n';
+        << "lastItem=" << manifest.lastItem << '\n'
+        << "brushes=" << manifest.brushes << '\n';
     return out.str();
 }
 
@@ -59,6 +60,8 @@ bool ReadStamp(const fs::path& stampPath, const MapShape& shape, MapManifest& ma
             manifest.firstWeapon = value;
         } else if (key == "lastItem") {
             manifest.lastItem = value;
+        } else if (key == "brushes") {
+            manifest.brushes = std::stoll(value);
         }
     }
     return versionMatches && seedMatches && manifest.fileBytes != 0;

@@ -67,6 +67,7 @@ public:
         const std::int64_t x1 = x0 + m_rng.Range(1, 32) * 16, y1 = y0 + m_rng.Range(1, 32) * 16;
         const std::int64_t z1 = z0 + m_rng.Range(1, 16) * 16;
         m_text.Open("solid");
+        ++m_manifest.brushes;
         m_text.Key("id", NextId());
         Side(Plane(x0, y1, z1, x1, y1, z1, x1, y0, z1), "[1 0 0 0] 0.25", "[0 -1 0 0] 0.25");
         Side(Plane(x0, y0, z0, x1, y0, z0, x1, y1, z0), "[1 0 0 0] 0.25", "[0 -1 0 0] 0.25");
