@@ -15,14 +15,10 @@ namespace tambrix::cli {
 
 namespace {
 
-/// The entries that are spawn points: those below the count, never the blanks of a reset.
-std::size_t SpawnCount(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
-    return std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
-}
-
-void AppendSection(std::string& text, const char* heading,
-                   const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
-    const auto shown = SpawnCount(spawns, count);
+void AppendSection(std::string& text, const char* heading, const core::MapState& state,
+                   core::SpawnKind kind) {
+    const std::vector<core::SpawnSlot>& spawns = state.Table(kind);
+    const auto shown = state.SpawnCount(kind);
     text += heading;
     text += " - " + std::to_string(shown) + "\n";
     for (std::size_t i = 0; i < shown; ++i) {
@@ -54,11 +50,12 @@ std::string OriginText(const std::optional<readers::Point3>& origin) {
            NumberText(origin->Z) + "]";
 }
 
-nlohmann::ordered_json SectionJson(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
+nlohmann::ordered_json SectionJson(const core::MapState& state, core::SpawnKind kind,
                                    const std::vector<std::optional<readers::Point3>>& origins,
                                    std::vector<std::string>& originTexts) {
     auto section = nlohmann::ordered_json::array();
-    const auto shown = SpawnCount(spawns, count);
+    const std::vector<core::SpawnSlot>& spawns = state.Table(kind);
+    const auto shown = state.SpawnCount(kind);
     for (std::size_t i = 0; i < shown; ++i) {
         nlohmann::ordered_json entry;
         entry["uniquename"] = core::Cp1252ToUtf8(spawns[i].UniqueName);
@@ -95,8 +92,8 @@ std::string WithOrigins(const std::string& dump, const std::vector<std::string>&
 
 std::string ScanListingText(const core::MapState& state) {
     std::string text;
-    AppendSection(text, "WeaponSpawns", state.WeaponSpawns, state.WeaponSpawnCount);
-    AppendSection(text, "ItemSpawns", state.ItemSpawns, state.ItemSpawnCount);
+    AppendSection(text, "WeaponSpawns", state, core::WeaponKind);
+    AppendSection(text, "ItemSpawns", state, core::ItemKind);
     return text;
 }
 
@@ -104,10 +101,8 @@ std::string ScanListingJson(const core::MapState& state) {
     const readers::SpawnPositions positions = readers::SpawnPositionsOf(state);
     std::vector<std::string> originTexts;
     nlohmann::ordered_json listing;
-    listing["weapons"] =
-        SectionJson(state.WeaponSpawns, state.WeaponSpawnCount, positions.Weapons, originTexts);
-    listing["items"] =
-        SectionJson(state.ItemSpawns, state.ItemSpawnCount, positions.Items, originTexts);
+    listing["weapons"] = SectionJson(state, core::WeaponKind, positions.Weapons, originTexts);
+    listing["items"] = SectionJson(state, core::ItemKind, positions.Items, originTexts);
     return WithOrigins(
                listing.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
                originTexts) +

@@ -1,5 +1,7 @@
 #include "core/Text.h"
 
+#include <algorithm>
+
 namespace tambrix::core {
 
 std::string Lowered(std::string_view text) {
@@ -42,6 +44,33 @@ std::string Shown(std::string_view value) {
         return Quoted(value);
     }
     return Quoted(value.substr(0, Longest)) + "...";
+}
+
+std::optional<std::int32_t> ParseWholeDelay(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view digits = text.substr(0, point);
+    if (point != std::string_view::npos) {
+        const std::string_view zeros = text.substr(point + 1);
+        if (zeros.empty() || zeros.find_first_not_of('0') != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (c - '0'), DelayBeyondRange);
+    }
+    return negative ? -value : value;
 }
 
 } // namespace tambrix::core

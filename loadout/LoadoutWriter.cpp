@@ -61,19 +61,15 @@ std::size_t DecimalLength(std::int16_t value) {
     return length;
 }
 
-/// The spawn points of a table that the text holds: the entries below the count that exist.
-std::size_t SpawnsWritten(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
-    return count <= 0 ? 0 : std::min(spawns.size(), static_cast<std::size_t>(count));
-}
-
-std::size_t SectionLength(const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
-                          SpawnKind kind, const core::PickLists& lists) {
-    if (count <= 0) {
+std::size_t SectionLength(const core::MapState& state, SpawnKind kind,
+                          const core::PickLists& lists) {
+    if ((kind == WeaponKind ? state.WeaponSpawnCount : state.ItemSpawnCount) <= 0) {
         return 0;
     }
     std::size_t length =
         (kind == WeaponKind ? WeaponOpening : ItemOpening).size() + SectionClosing.size();
-    const std::size_t written = SpawnsWritten(spawns, count);
+    const std::vector<core::SpawnSlot>& spawns = state.Table(kind);
+    const std::size_t written = state.SpawnCount(kind);
     for (std::size_t i = 0; i < written; ++i) {
         const core::SpawnSlot& slot = spawns[i];
         length += BlockFixedLength + slot.UniqueName.size() + DecimalLength(slot.Delay) +
@@ -82,13 +78,14 @@ std::size_t SectionLength(const std::vector<core::SpawnSlot>& spawns, std::int32
     return length;
 }
 
-void AppendSection(std::string& text, const std::vector<core::SpawnSlot>& spawns,
-                   std::int32_t count, SpawnKind kind, const core::PickLists& lists) {
-    if (count <= 0) {
+void AppendSection(std::string& text, const core::MapState& state, SpawnKind kind,
+                   const core::PickLists& lists) {
+    if ((kind == WeaponKind ? state.WeaponSpawnCount : state.ItemSpawnCount) <= 0) {
         return;
     }
     text.append(kind == WeaponKind ? WeaponOpening : ItemOpening);
-    const std::size_t written = SpawnsWritten(spawns, count);
+    const std::vector<core::SpawnSlot>& spawns = state.Table(kind);
+    const std::size_t written = state.SpawnCount(kind);
     for (std::size_t i = 0; i < written; ++i) {
         const core::SpawnSlot& slot = spawns[i];
         char delay[8];
@@ -129,10 +126,9 @@ std::string ChoiceText(std::int16_t choice, SpawnKind kind, const core::PickList
 
 core::Result<std::size_t> LoadoutTextLength(const core::MapState& state,
                                             const core::PickLists& lists, std::uint64_t limit) {
-    const std::size_t length =
-        Header.size() + Ending.size() +
-        SectionLength(state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind, lists) +
-        SectionLength(state.ItemSpawns, state.ItemSpawnCount, ItemKind, lists);
+    const std::size_t length = Header.size() + Ending.size() +
+                               SectionLength(state, WeaponKind, lists) +
+                               SectionLength(state, ItemKind, lists);
     if (length > limit) {
         return core::Error{"The loadout text would be " + SizeText(length) +
                            " long, more than the " + SizeText(limit) +
@@ -150,8 +146,8 @@ std::string BuildLoadoutText(const core::MapState& state, const core::PickLists&
     std::string text;
     text.reserve(length.value());
     text.append(Header);
-    AppendSection(text, state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind, lists);
-    AppendSection(text, state.ItemSpawns, state.ItemSpawnCount, ItemKind, lists);
+    AppendSection(text, state, WeaponKind, lists);
+    AppendSection(text, state, ItemKind, lists);
     text.append(Ending);
     return text;
 }

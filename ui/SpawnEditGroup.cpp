@@ -116,8 +116,7 @@ void SpawnEditGroup::ShowCount(std::int32_t count) {
 
 void SpawnEditGroup::FillList() {
     const std::vector<core::SpawnSlot>& table = Table();
-    const std::size_t count =
-        std::min(static_cast<std::size_t>(std::max(Count(), 0)), table.size());
+    const std::size_t count = m_state.SpawnCount(m_kind);
     QStringList names;
     names.reserve(static_cast<qsizetype>(count));
     for (std::size_t i = 0; i < count; ++i) {
