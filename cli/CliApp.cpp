@@ -152,6 +152,11 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
     return std::nullopt;
 }
 
+/// "1 value refused", "2 values refused".
+std::string ValuesRefused(std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " value refused" : " values refused");
+}
+
 int RunScan(CliIo& io, const Options& options) {
     CliSettings settings;
     core::MapState state;
@@ -178,6 +183,7 @@ int RunCheck(CliIo& io, const Options& options) {
         return *stop;
     }
     std::vector<std::string> lines = MapCheckLines(state);
+    std::uint64_t findings = lines.size();
     std::string summary = std::to_string(state.WeaponSpawnCount) + " weapon and " +
                           std::to_string(state.ItemSpawnCount) + " item spawn points";
     if (!options.from.empty()) {
@@ -188,14 +194,17 @@ int RunCheck(CliIo& io, const Options& options) {
         lines.insert(lines.end(), imported.value().findings.begin(),
                      imported.value().findings.end());
         summary += ", " + std::to_string(imported.value().spawnPointsSet) + " set from the loadout";
+        if (imported.value().valuesRefused > 0) {
+            summary += ", " + ValuesRefused(imported.value().valuesRefused);
+        }
+        findings += imported.value().findingCount;
     }
     for (const auto& line : lines) {
         io.out << line << '\n';
     }
-    io.out << summary << "; " << lines.size() << (lines.size() == 1 ? " finding" : " findings")
-           << '\n';
+    io.out << summary << "; " << findings << (findings == 1 ? " finding" : " findings") << '\n';
     io.out.flush();
-    return lines.empty() ? ExitSuccess : ExitFindings;
+    return findings == 0 ? ExitSuccess : ExitFindings;
 }
 
 int RunLoadout(CliIo& io, const Options& options) {
@@ -213,19 +222,18 @@ int RunLoadout(CliIo& io, const Options& options) {
         return *stop;
     }
     if (!options.from.empty()) {
-        auto imported = ImportLoadoutFile(state, options.from, settings);
+        auto imported = ImportLoadoutFile(state, options.from, settings, options.strict);
         if (!imported) {
             return Fail(io, imported.error().message);
         }
-        const auto& findings = imported.value().findings;
-        for (const auto& line : findings) {
+        for (const auto& line : imported.value().findings) {
             io.err << (options.strict ? "error: " : "warning: ") << line << '\n';
         }
-        if (options.strict && !findings.empty()) {
-            return Fail(
-                io,
-                "the loadout does not fit the map (--strict): " + std::to_string(findings.size()) +
-                    (findings.size() == 1 ? " finding" : " findings") + "; nothing written");
+        const std::uint64_t findings = imported.value().findingCount;
+        if (options.strict && findings > 0) {
+            return Fail(io,
+                        "the loadout does not fit the map (--strict): " + std::to_string(findings) +
+                            (findings == 1 ? " finding" : " findings") + "; nothing written");
         }
     }
     if (auto applied =

@@ -19,45 +19,15 @@ const char* KindWord(SpawnKind kind) {
     return kind == WeaponKind ? "weapon" : "item";
 }
 
-/// The spawn points of a table: the entries below its count.
-std::size_t SpawnCount(const std::vector<core::SpawnSlot>& spawns, std::int32_t count) {
-    return std::min(static_cast<std::size_t>(std::max(count, 0)), spawns.size());
-}
-
-/// A delay as the file gives it: an optional sign, decimal digits, optionally a point and zeros,
-/// with blanks around. Nothing when it is not a whole number; a number too large for any delay
-/// is held as +-1,000,000.
-std::optional<std::int32_t> WholeDelay(std::string_view text) {
+/// A value of the file without the blanks a user may have typed around it inside its quotes.
+std::string_view WithoutBlanksAround(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
     }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    const std::size_t point = text.find('.');
-    std::string_view digits = text.substr(0, point);
-    if (point != std::string_view::npos) {
-        const std::string_view zeros = text.substr(point + 1);
-        if (zeros.empty() || zeros.find_first_not_of('0') != std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::int32_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = std::min(value * 10 + (c - '0'), 1'000'000);
-    }
-    return negative ? -value : value;
+    return text;
 }
 
 /// The pick list of one kind, looked up by exact entry and by entry in lower case; each gives
@@ -103,121 +73,194 @@ struct BlockValues {
     std::optional<std::int16_t> choice;
 };
 
-/// The spawn points and blocks of one name: first and last of each chain, and how many.
-struct NameEntry {
-    std::size_t firstSpawn = SIZE_MAX;
-    std::size_t lastSpawn = SIZE_MAX;
-    std::size_t spawns = 0;
-    std::size_t firstBlock = SIZE_MAX;
-    std::size_t lastBlock = SIZE_MAX;
-    std::size_t blocks = 0;
-};
-
 constexpr std::size_t None = SIZE_MAX;
 
-/// Appends `index` to the chain that runs from `first` to `last` through `next`.
-void Link(std::size_t& first, std::size_t& last, std::vector<std::size_t>& next,
-          std::size_t index) {
-    if (first == None) {
-        first = index;
-    } else {
-        next[last] = index;
-    }
-    last = index;
-}
+/// The spawn points of one name, chained in map order, and the blocks of that name seen so far.
+struct NameEntry {
+    std::size_t firstSpawn = None;
+    std::size_t lastSpawn = None;
+    std::size_t spawns = 0;
+    std::size_t nextSpawn = None; ///< the spawn point the next block goes to
+    std::size_t blocks = 0;
+    std::int32_t firstBlockLine = 0;
+    BlockValues last; ///< of the last block applied; taken by spawn points beyond the blocks
+};
 
-class KindImport {
+/// The findings of a report, each kind kept to its first MaxFindingsKept by line and counted
+/// beyond. Memory stays bounded however many findings come, in whatever order of lines.
+class FindingStore {
 public:
-    KindImport(SpawnKind kind, const std::vector<core::SpawnSlot>& spawns, std::int32_t count,
-               const std::vector<LoadoutBlock>& blocks, const std::vector<std::string>& choices,
-               std::int16_t minDelay, std::int16_t maxDelay, ImportReport& report)
-        : m_kind(kind), m_spawns(spawns), m_count(SpawnCount(spawns, count)), m_blocks(blocks),
-          m_picks(choices), m_lowest(std::min(minDelay, maxDelay)),
-          m_highest(std::max(minDelay, maxDelay)), m_report(report) {}
+    void Add(FindingKind kind, std::int32_t line, std::string text) {
+        auto& kept = m_kept[static_cast<std::size_t>(kind)];
+        kept.push_back({{kind, line, std::move(text)}, m_order++});
+        if (kept.size() >= 2 * MaxFindingsKept) {
+            Trim(kept);
+        }
+    }
 
-    void Run() {
-        // Every name once, with the spawn points and the blocks that carry it chained in order.
-        std::unordered_map<std::string_view, NameEntry> names;
-        names.reserve(m_count + m_blocks.size());
-        std::vector<std::size_t> nextSpawn(m_count, None);
-        std::vector<NameEntry*> entryOfSpawn(m_count);
-        for (std::size_t i = 0; i < m_count; ++i) {
-            NameEntry& entry = names[m_spawns[i].UniqueName];
-            Link(entry.firstSpawn, entry.lastSpawn, nextSpawn, i);
-            ++entry.spawns;
-            entryOfSpawn[i] = &entry;
-        }
-        std::vector<std::size_t> nextBlock(m_blocks.size(), None);
-        std::vector<std::optional<BlockValues>> values(m_blocks.size());
-        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-            const LoadoutBlock& block = m_blocks[b];
-            NameEntry& entry = names[block.Name];
-            Link(entry.firstBlock, entry.lastBlock, nextBlock, b);
-            const std::size_t nth = entry.blocks++;
-            if (nth == 1) {
-                Report(FindingKind::RepeatedName, block.Line,
-                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
-                           " is given more than once (first on line " +
-                           std::to_string(m_blocks[entry.firstBlock].Line) +
-                           "); its blocks go to the spawn points of that name in map order");
+    std::uint64_t Count(FindingKind kind) const {
+        const auto index = static_cast<std::size_t>(kind);
+        return m_dropped[index] + m_kept[index].size();
+    }
+
+    /// Moves the findings into `report`: by kind, then by line, then in the order they came.
+    void Finish(ImportReport& report) {
+        for (std::size_t kind = 0; kind < FindingKindCount; ++kind) {
+            auto& kept = m_kept[kind];
+            Trim(kept);
+            std::sort(kept.begin(), kept.end(), Earlier);
+            for (Kept& finding : kept) {
+                report.Findings.push_back(std::move(finding.finding));
             }
-            if (entry.spawns == 0) {
-                Report(FindingKind::NotInMap, block.Line,
-                       std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
-                           " is not in the map");
-            } else if (nth >= entry.spawns) {
-                Report(FindingKind::NotInMap, block.Line,
-                       "block " + std::to_string(nth + 1) + " of " + std::string(KindWord(m_kind)) +
-                           " spawn point " + Quoted(block.Name) + " is not applied: the map has " +
-                           std::to_string(entry.spawns) + " of that name");
-            } else {
-                values[b] = Evaluate(block);
-            }
-        }
-        // Each name at its first spawn point, in map order: its spawn points take its blocks in
-        // turn, and the last block once they run out.
-        for (std::size_t i = 0; i < m_count; ++i) {
-            const NameEntry& entry = *entryOfSpawn[i];
-            if (entry.firstSpawn != i) {
-                continue;
-            }
-            if (entry.blocks == 0) {
-                ReportNew(m_spawns[i].UniqueName, entry.spawns);
-                continue;
-            }
-            std::size_t b = entry.firstBlock;
-            for (std::size_t spawn = i; spawn != None; spawn = nextSpawn[spawn]) {
-                Apply(spawn, *values[b]);
-                if (nextBlock[b] != None) {
-                    b = nextBlock[b];
-                }
-            }
+            report.Unlisted[kind] = m_dropped[kind];
         }
     }
 
 private:
+    struct Kept {
+        ImportFinding finding;
+        std::uint64_t order;
+    };
+    static bool Earlier(const Kept& a, const Kept& b) {
+        return a.finding.Line != b.finding.Line ? a.finding.Line < b.finding.Line
+                                                : a.order < b.order;
+    }
+    void Trim(std::vector<Kept>& kept) {
+        if (kept.size() <= MaxFindingsKept) {
+            return;
+        }
+        const auto cut = kept.begin() + static_cast<std::ptrdiff_t>(MaxFindingsKept);
+        std::nth_element(kept.begin(), cut, kept.end(), Earlier);
+        m_dropped[static_cast<std::size_t>(kept.front().finding.Kind)] +=
+            static_cast<std::uint64_t>(kept.end() - cut);
+        kept.erase(cut, kept.end());
+    }
+
+    std::array<std::vector<Kept>, FindingKindCount> m_kept;
+    std::array<std::uint64_t, FindingKindCount> m_dropped{};
+    std::uint64_t m_order = 0;
+};
+
+/// The import of one kind: the map's spawn points of that kind by name, the values that blocks
+/// give them as the blocks come, and, once the file is read, the values applied. Holds what the
+/// map holds, never the file's blocks.
+class KindImport {
+public:
+    KindImport(SpawnKind kind, const core::MapState& state, const std::vector<std::string>& choices,
+               std::int16_t minDelay, std::int16_t maxDelay, ImportWording wording,
+               FindingStore& findings)
+        : m_kind(kind), m_spawns(state.Table(kind)), m_count(state.SpawnCount(kind)),
+          m_picks(choices), m_lowest(std::min(minDelay, maxDelay)),
+          m_highest(std::max(minDelay, maxDelay)), m_wording(wording), m_findings(findings),
+          m_nextSpawn(m_count, None), m_entryOfSpawn(m_count), m_given(m_count) {
+        m_names.reserve(m_count);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            NameEntry& entry = m_names[m_spawns[i].UniqueName];
+            if (entry.firstSpawn == None) {
+                entry.firstSpawn = i;
+                entry.nextSpawn = i;
+            } else {
+                m_nextSpawn[entry.lastSpawn] = i;
+            }
+            entry.lastSpawn = i;
+            ++entry.spawns;
+            m_entryOfSpawn[i] = &entry;
+        }
+    }
+
+    /// One block of this kind's section, in file order.
+    void Block(const LoadoutBlock& block) {
+        const auto found = m_names.find(block.Name);
+        if (found == m_names.end()) {
+            Report(FindingKind::NotInMap, block.Line,
+                   std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
+                       " is not in the map");
+            return;
+        }
+        NameEntry& entry = found->second;
+        const std::size_t nth = entry.blocks++;
+        if (nth == 0) {
+            entry.firstBlockLine = block.Line;
+        } else if (nth == 1) {
+            Report(FindingKind::RepeatedName, block.Line,
+                   std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
+                       " is given more than once (first on line " +
+                       std::to_string(entry.firstBlockLine) +
+                       "); its blocks go to the spawn points of that name in map order");
+        }
+        if (nth >= entry.spawns) {
+            Report(FindingKind::NotInMap, block.Line,
+                   "block " + std::to_string(nth + 1) + " of " + std::string(KindWord(m_kind)) +
+                       " spawn point " + Quoted(block.Name) + " is not applied: the map has " +
+                       std::to_string(entry.spawns) + " of that name");
+            return;
+        }
+        entry.last = Evaluate(block);
+        m_given[entry.nextSpawn] = entry.last;
+        entry.nextSpawn = m_nextSpawn[entry.nextSpawn];
+    }
+
+    /// Reports the spawn points the file lacks, in map order.
+    void ReportNew() {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const NameEntry& entry = *m_entryOfSpawn[i];
+            if (entry.firstSpawn == i && entry.blocks == 0) {
+                ReportNew(m_spawns[i].UniqueName, entry.spawns);
+            }
+        }
+    }
+
+    /// Gives the spawn points their values through the state's change function: each the block
+    /// that went to it, or the last block of its name once they ran out.
+    void Apply(core::MapState& state, ImportReport& report) const {
+        std::vector<std::uint32_t> positions;
+        std::vector<core::SpawnUpdate> updates;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const NameEntry& entry = *m_entryOfSpawn[i];
+            if (entry.blocks == 0) {
+                continue;
+            }
+            const BlockValues& values = m_given[i] ? *m_given[i] : entry.last;
+            if (values.delay || values.choice) {
+                positions.push_back(static_cast<std::uint32_t>(i));
+                updates.emplace_back(values.delay, values.choice);
+                ++report.SpawnPointsSet;
+            }
+        }
+        core::SpawnEdit edit = state.Change(m_kind, positions, updates);
+        if (!edit.empty()) {
+            report.Changes.push_back(std::move(edit));
+        }
+    }
+
+private:
+    /// What a refused value leaves behind, where something is written.
+    std::string Keeps(const char* what) const {
+        return m_wording == ImportWording::Applied
+                   ? std::string("; its ") + what + " stays as it was"
+                   : std::string();
+    }
+
     BlockValues Evaluate(const LoadoutBlock& block) {
         BlockValues result;
         if (block.Delay) {
-            const auto delay = WholeDelay(*block.Delay);
+            const auto delay = core::ParseWholeDelay(WithoutBlanksAround(*block.Delay));
             if (!delay) {
                 Report(FindingKind::BadDelay, block.DelayLine,
                        "delay " + Quoted(*block.Delay) + " of " + Quoted(block.Name) +
-                           " is not a whole number; its delay stays as it was");
+                           " is not a whole number" + Keeps("delay"));
             } else if (*delay < m_lowest || *delay > m_highest) {
                 Report(FindingKind::BadDelay, block.DelayLine,
                        "delay " + Quoted(*block.Delay) + " of " + Quoted(block.Name) +
                            " is outside the range " + std::to_string(m_lowest) + " to " +
-                           std::to_string(m_highest) +
-                           " of the settings; its delay stays as it was");
+                           std::to_string(m_highest) + " of the settings" + Keeps("delay"));
             } else {
                 result.delay = static_cast<std::int16_t>(*delay);
             }
         }
         if (block.HasEntities && !block.Entity) {
             Report(FindingKind::UnknownEntity, block.EntityLine,
-                   "the entities of " + Quoted(block.Name) +
-                       " hold no value; its choice stays as it was");
+                   "the entities of " + Quoted(block.Name) + " hold no value" + Keeps("choice"));
         } else if (block.Entity) {
             if (block.Entity->empty()) {
                 result.choice = std::int16_t{0};
@@ -226,79 +269,130 @@ private:
             } else {
                 Report(FindingKind::UnknownEntity, block.EntityLine,
                        "entity " + Quoted(*block.Entity) + " of " + Quoted(block.Name) +
-                           " is not in the " + KindWord(m_kind) +
-                           " pick list; its choice stays as it was");
+                           " is not in the " + KindWord(m_kind) + " pick list" + Keeps("choice"));
             }
         }
         return result;
     }
 
     void ReportNew(const std::string& name, std::size_t count) {
+        const bool kept = m_wording == ImportWording::Applied;
         Report(FindingKind::NewInMap, 0,
                count == 1 ? std::string(KindWord(m_kind)) + " spawn point " + Quoted(name) +
-                                " is new since this loadout: not in the file, it keeps its values"
+                                " is new since this loadout: not in the file" +
+                                (kept ? ", it keeps its values" : "")
                           : std::to_string(count) + " " + KindWord(m_kind) + " spawn points " +
-                                Quoted(name) +
-                                " are new since this loadout: not in the file, they keep their "
-                                "values");
-    }
-
-public:
-    /// The spawn points that take values from the file, and what each takes.
-    std::vector<std::uint32_t> Positions;
-    std::vector<core::SpawnUpdate> Updates;
-
-private:
-    void Apply(std::size_t spawn, const BlockValues& values) {
-        if (values.delay || values.choice) {
-            Positions.push_back(static_cast<std::uint32_t>(spawn));
-            Updates.emplace_back(values.delay, values.choice);
-            ++m_report.SpawnPointsSet;
-        }
+                                Quoted(name) + " are new since this loadout: not in the file" +
+                                (kept ? ", they keep their values" : ""));
     }
 
     void Report(FindingKind kind, std::int32_t line, std::string text) {
-        m_report.Findings.push_back({kind, line, std::move(text)});
+        m_findings.Add(kind, line, std::move(text));
     }
 
     SpawnKind m_kind;
     const std::vector<core::SpawnSlot>& m_spawns;
     std::size_t m_count;
-    const std::vector<LoadoutBlock>& m_blocks;
     PickIndex m_picks;
     std::int16_t m_lowest;
     std::int16_t m_highest;
-    ImportReport& m_report;
+    ImportWording m_wording;
+    FindingStore& m_findings;
+    std::unordered_map<std::string_view, NameEntry> m_names;
+    std::vector<std::size_t> m_nextSpawn;
+    std::vector<NameEntry*> m_entryOfSpawn;
+    std::vector<std::optional<BlockValues>> m_given; ///< by spawn point: the block that went to it
+};
+
+/// The import of both kinds, taking blocks as a reading hands them over.
+class Import final : public LoadoutSink {
+public:
+    Import(const core::MapState& state, const core::PickLists& lists, std::int16_t minDelay,
+           std::int16_t maxDelay, ImportWording wording)
+        : m_weapons(WeaponKind, state, lists.WeaponChoices, minDelay, maxDelay, wording,
+                    m_findings),
+          m_items(ItemKind, state, lists.ItemChoices, minDelay, maxDelay, wording, m_findings) {}
+
+    void Block(LoadoutSection section, const LoadoutBlock& block) override {
+        (section == LoadoutSection::Weapons ? m_weapons : m_items).Block(block);
+    }
+    void Ignored(std::int32_t line, std::string what) override {
+        m_findings.Add(FindingKind::Ignored, line, "ignored " + what);
+    }
+
+    /// Applies what the file gave to `state` (the state the import was made for) and gives the
+    /// report.
+    ImportReport Finish(core::MapState& state) {
+        m_weapons.ReportNew();
+        m_items.ReportNew();
+        ImportReport report;
+        report.ValuesRefused = static_cast<std::int32_t>(
+            m_findings.Count(FindingKind::BadDelay) + m_findings.Count(FindingKind::UnknownEntity));
+        // Every value is worked out before the first is set, so that both kinds are judged on the
+        // map as it was.
+        m_weapons.Apply(state, report);
+        m_items.Apply(state, report);
+        m_findings.Finish(report);
+        return report;
+    }
+
+private:
+    FindingStore m_findings; // first: both kinds report into it
+    KindImport m_weapons;
+    KindImport m_items;
 };
 
 } // namespace
 
+std::uint64_t ImportReport::FindingTotal() const {
+    std::uint64_t total = Findings.size();
+    for (const std::uint64_t unlisted : Unlisted) {
+        total += unlisted;
+    }
+    return total;
+}
+
 ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
                           const core::PickLists& lists, std::int16_t minDelay,
-                          std::int16_t maxDelay) {
-    ImportReport report;
-    KindImport weapons(WeaponKind, state.WeaponSpawns, state.WeaponSpawnCount, file.WeaponBlocks,
-                       lists.WeaponChoices, minDelay, maxDelay, report);
-    weapons.Run();
-    KindImport items(ItemKind, state.ItemSpawns, state.ItemSpawnCount, file.ItemBlocks,
-                     lists.ItemChoices, minDelay, maxDelay, report);
-    items.Run();
-    // Every value is worked out before the first is set, so that both kinds are judged on the map
-    // as it was.
-    for (auto [kind, import] : {std::pair{WeaponKind, &weapons}, std::pair{ItemKind, &items}}) {
-        core::SpawnEdit edit = state.Change(kind, import->Positions, import->Updates);
-        if (!edit.empty()) {
-            report.Changes.push_back(std::move(edit));
-        }
+                          std::int16_t maxDelay, ImportWording wording) {
+    Import import(state, lists, minDelay, maxDelay, wording);
+    for (const LoadoutBlock& block : file.WeaponBlocks) {
+        import.Block(LoadoutSection::Weapons, block);
+    }
+    for (const LoadoutBlock& block : file.ItemBlocks) {
+        import.Block(LoadoutSection::Items, block);
     }
     for (const LoadoutIgnored& ignored : file.Ignored) {
-        report.Findings.push_back({FindingKind::Ignored, ignored.Line, "ignored " + ignored.What});
+        import.Ignored(ignored.Line, ignored.What);
     }
-    std::stable_sort(report.Findings.begin(), report.Findings.end(),
-                     [](const ImportFinding& a, const ImportFinding& b) {
-                         return a.Kind != b.Kind ? a.Kind < b.Kind : a.Line < b.Line;
-                     });
-    return report;
+    return import.Finish(state);
+}
+
+core::Result<ImportReport> ImportLoadoutText(core::MapState& state, std::string_view bytes,
+                                             const core::PickLists& lists, std::int16_t minDelay,
+                                             std::int16_t maxDelay, ImportWording wording) {
+    Import import(state, lists, minDelay, maxDelay, wording);
+    if (auto read = ReadLoadoutText(bytes, import); !read) {
+        return read.error();
+    }
+    return import.Finish(state);
+}
+
+std::optional<std::int16_t> FindPickListEntry(const std::vector<std::string>& choices,
+                                              std::string_view entity) {
+    const std::size_t usable = std::min<std::size_t>(choices.size(), INT16_MAX + 1);
+    for (std::size_t i = 0; i < usable; ++i) {
+        if (choices[i] == entity) {
+            return static_cast<std::int16_t>(i);
+        }
+    }
+    const std::string lowered = core::Lowered(entity);
+    for (std::size_t i = 0; i < usable; ++i) {
+        if (choices[i].size() == lowered.size() && core::Lowered(choices[i]) == lowered) {
+            return static_cast<std::int16_t>(i);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string FindingLine(const ImportFinding& finding) {
@@ -336,7 +430,8 @@ std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::si
         all += startsGroup(i) ? 2u : 1u;
     }
     // Everything when it fits, otherwise as much as leaves one line for the count.
-    const std::size_t room = all <= maxLines ? all : (maxLines > 0 ? maxLines - 1 : 0);
+    const bool complete = all <= maxLines && report.FindingTotal() == findings.size();
+    const std::size_t room = complete ? all : (maxLines > 0 ? maxLines - 1 : 0);
     std::vector<std::string> lines;
     std::size_t shown = 0;
     for (std::size_t i = 0; i < findings.size(); ++i) {
@@ -350,17 +445,17 @@ std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::si
         lines.push_back("  " + FindingLine(findings[i]));
         ++shown;
     }
-    if (shown < findings.size()) {
-        lines.push_back("... and " + std::to_string(findings.size() - shown) + " more");
+    if (shown < report.FindingTotal()) {
+        lines.push_back("... and " + std::to_string(report.FindingTotal() - shown) + " more");
     }
     return lines;
 }
 
 std::vector<std::string> CheckSpawnNames(const core::MapState& state) {
     std::vector<std::string> lines;
-    const auto check = [&lines](const std::vector<core::SpawnSlot>& table, std::int32_t count,
-                                SpawnKind kind) {
-        const std::size_t spawns = SpawnCount(table, count);
+    const auto check = [&lines, &state](SpawnKind kind) {
+        const std::vector<core::SpawnSlot>& table = state.Table(kind);
+        const std::size_t spawns = state.SpawnCount(kind);
         std::unordered_map<std::string_view, std::size_t> counts;
         counts.reserve(spawns);
         std::size_t empty = 0;
@@ -384,8 +479,8 @@ std::vector<std::string> CheckSpawnNames(const core::MapState& state) {
             found->second = 0; // reported once, at its first spawn point
         }
     };
-    check(state.WeaponSpawns, state.WeaponSpawnCount, WeaponKind);
-    check(state.ItemSpawns, state.ItemSpawnCount, ItemKind);
+    check(WeaponKind);
+    check(ItemKind);
     return lines;
 }
 

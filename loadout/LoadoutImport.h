@@ -5,8 +5,12 @@
 #include "loadout/LoadoutReader.h"
 #include "loadout/LoadoutWriter.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tambrix::loadout {
@@ -31,13 +35,32 @@ struct ImportFinding {
     bool operator==(const ImportFinding&) const = default;
 };
 
+/// Findings of one kind kept with their lines; beyond these a report only counts them, so that
+/// a loadout of millions of blocks that do not fit takes no more memory than one that fits.
+inline constexpr std::size_t MaxFindingsKept = 1000;
+
+/// Number of kinds of finding.
+inline constexpr std::size_t FindingKindCount = 6;
+
 struct ImportReport {
     std::int32_t SpawnPointsSet = 0; ///< spawn points that took a delay or a choice from the file
-    std::vector<ImportFinding> Findings; ///< by kind in the order above, then by line
+    std::int32_t ValuesRefused = 0;  ///< delays and entities of applied blocks that were not taken
+    /// The first MaxFindingsKept findings of each kind by line: by kind in the order above, then
+    /// by line.
+    std::vector<ImportFinding> Findings;
+    /// Findings of each kind (by its number) counted but not kept.
+    std::array<std::uint64_t, FindingKindCount> Unlisted{};
     /// What the import changed, one edit for each kind of which it changed a value (weapons
     /// first); empty when every spawn point already had the values the file gives it.
     std::vector<core::SpawnEdit> Changes;
+
+    /// All findings, kept and counted.
+    std::uint64_t FindingTotal() const;
 };
+
+/// How findings speak of what becomes of the values: applied, or refused whole (nothing is
+/// written, so nothing "keeps its values").
+enum class ImportWording : std::uint8_t { Applied, NothingWritten };
 
 /// Applies a read loadout to the open map. The n-th block of a name in a section goes to the
 /// n-th spawn point of that name and kind in map order; spawn points beyond the blocks of their
@@ -46,11 +69,25 @@ struct ImportReport {
 /// order); an entity is the pick-list entry equal to it byte for byte, else the first equal
 /// without regard to ASCII letter case, and an empty value is choice 0. Whatever is not taken
 /// leaves the spawn point's value as it was and is reported, as are the parts that reading
-/// passed over. The values are set through MapState::Change. Looks names up by hash, so the work
-/// grows with the size of file and map.
+/// passed over. A name given by several blocks is reported when the map has it. The values are
+/// set through MapState::Change. Looks names up by hash, so the work grows with the size of file
+/// and map.
 ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
                           const core::PickLists& lists, std::int16_t minDelay,
-                          std::int16_t maxDelay);
+                          std::int16_t maxDelay, ImportWording wording = ImportWording::Applied);
+
+/// Reads the loadout text `bytes` and applies it as ApplyLoadout, block by block as it reads:
+/// memory grows with the map, not with the file. Fails, applying nothing, as ReadLoadoutText.
+core::Result<ImportReport> ImportLoadoutText(core::MapState& state, std::string_view bytes,
+                                             const core::PickLists& lists, std::int16_t minDelay,
+                                             std::int16_t maxDelay,
+                                             ImportWording wording = ImportWording::Applied);
+
+/// Finds an entity in a pick list as an import does: the first entry equal to it byte for byte,
+/// else the first equal without regard to ASCII letter case. Positions beyond 32,767 are never
+/// found. Nothing when no entry fits.
+std::optional<std::int16_t> FindPickListEntry(const std::vector<std::string>& choices,
+                                              std::string_view entity);
 
 /// A finding as one line: "line N: " and its text, or the text alone without a line.
 std::string FindingLine(const ImportFinding& finding);
@@ -59,8 +96,8 @@ std::string FindingLine(const ImportFinding& finding);
 std::string FindingHeading(FindingKind kind);
 
 /// The findings for a message: each group of a kind under its heading, the findings indented by
-/// two spaces, at most `maxLines` lines in all (headings included). When findings are left out,
-/// the last line says how many: "... and N more".
+/// two spaces, at most `maxLines` lines in all (headings included). When findings are left out
+/// (here, or as only counted in the report), the last line says how many: "... and N more".
 std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines);
 
 /// The check of a map's own names: one line for each kind whose spawn points include some with an

@@ -151,15 +151,15 @@ enum class Frame { Top, MapLoadouts, Section, Normal, Spawn, Entities, Ignored }
 struct OpenBlock {
     Frame frame;
     std::int32_t braceLine;
-    std::vector<LoadoutBlock>* blocks; ///< the section's blocks, from Section on
+    LoadoutSection section; ///< from Section on
 };
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_tokens(text) {}
+    Reader(std::string_view text, LoadoutSink& sink) : m_tokens(text), m_sink(sink) {}
 
-    core::Result<LoadoutFile> Read() {
-        m_stack.push_back({Frame::Top, 0, nullptr});
+    core::Status Read() {
+        m_stack.push_back({Frame::Top, 0, LoadoutSection::Weapons});
         Token token;
         if (!Next(token)) {
             return Failure();
@@ -173,11 +173,14 @@ public:
                 if (!m_seenMapLoadouts) {
                     return core::Error{LineError(1, NoMapLoadouts)}; // the file holds no token
                 }
-                return std::move(m_file);
+                return core::Ok{};
             }
             if (token.kind == TokenKind::Close) {
                 if (m_stack.size() == 1) {
                     return core::Error{LineError(token.line, "this \"}\" has no \"{\"")};
+                }
+                if (m_stack.back().frame == Frame::Spawn) {
+                    m_sink.Block(m_stack.back().section, m_current);
                 }
                 m_stack.pop_back();
                 if (!Next(token)) {
@@ -226,8 +229,7 @@ private:
     /// blanks, while names and entities elsewhere keep theirs.
     bool Next(Token& token) {
         if (!m_words.empty()) {
-            token = m_words.front();
-            m_words.erase(m_words.begin());
+            token = NextWord();
             return true;
         }
         if (!m_tokens.Next(token, m_error)) {
@@ -236,35 +238,31 @@ private:
         if (token.kind != TokenKind::Text || token.quoted || m_stack.back().frame != Frame::Spawn) {
             return true;
         }
-        std::string_view rest = token.text;
-        const std::int32_t line = token.line;
-        bool first = true;
-        while (!rest.empty()) {
-            std::size_t blank = 0;
-            while (blank < rest.size() && !IsBlank(rest[blank])) {
-                ++blank;
-            }
-            const Token word{TokenKind::Text, rest.substr(0, blank), line, false};
-            if (first) {
-                token = word;
-                first = false;
-            } else {
-                m_words.push_back(word);
-            }
-            rest.remove_prefix(blank);
-            while (!rest.empty() && IsBlank(rest.front())) {
-                rest.remove_prefix(1);
-            }
-        }
+        m_words = token.text;
+        m_wordsLine = token.line;
+        token = NextWord();
         return true;
+    }
+
+    /// Takes the first word off m_words, with the blanks behind it. Each word is looked at once,
+    /// however many words the line holds.
+    Token NextWord() {
+        std::size_t blank = 0;
+        while (blank < m_words.size() && !IsBlank(m_words[blank])) {
+            ++blank;
+        }
+        const Token word{TokenKind::Text, m_words.substr(0, blank), m_wordsLine, false};
+        m_words.remove_prefix(blank);
+        while (!m_words.empty() && IsBlank(m_words.front())) {
+            m_words.remove_prefix(1);
+        }
+        return word;
     }
     core::Error Failure() const { return core::Error{m_error}; }
 
-    LoadoutBlock& Current() { return m_stack.back().blocks->back(); }
+    LoadoutBlock& Current() { return m_current; }
 
-    void Ignore(std::int32_t line, std::string what) {
-        m_file.Ignored.push_back({line, std::move(what)});
-    }
+    void Ignore(std::int32_t line, std::string what) { m_sink.Ignored(line, std::move(what)); }
 
     /// Outside the "MapLoadouts" block: before it nothing may stand, after it everything is
     /// passed over.
@@ -280,7 +278,7 @@ private:
     bool Block(std::string_view name, bool named, std::int32_t nameLine, std::int32_t braceLine) {
         OpenBlock& open = m_stack.back();
         Frame frame = Frame::Ignored;
-        std::vector<LoadoutBlock>* blocks = open.blocks;
+        LoadoutSection section = open.section;
         switch (open.frame) {
         case Frame::Top:
             if (!m_seenMapLoadouts && named && SameWord(name, "maploadouts")) {
@@ -293,10 +291,10 @@ private:
         case Frame::MapLoadouts:
             if (SameWord(name, "weaponloadouts")) {
                 frame = Frame::Section;
-                blocks = &m_file.WeaponBlocks;
+                section = LoadoutSection::Weapons;
             } else if (SameWord(name, "itemloadouts")) {
                 frame = Frame::Section;
-                blocks = &m_file.ItemBlocks;
+                section = LoadoutSection::Items;
             } else {
                 Ignore(nameLine, "section " + Quoted(name) +
                                      "; only \"WeaponLoadouts\" and \"ItemLoadouts\" are read");
@@ -310,9 +308,14 @@ private:
             }
             break;
         case Frame::Normal:
-            blocks->emplace_back();
-            blocks->back().Name = std::string(name);
-            blocks->back().Line = named ? nameLine : braceLine;
+            // One block at a time: its texts keep their room from the block before.
+            m_current.Name.assign(name);
+            m_current.Line = named ? nameLine : braceLine;
+            m_current.Delay.reset();
+            m_current.DelayLine = 0;
+            m_current.HasEntities = false;
+            m_current.Entity.reset();
+            m_current.EntityLine = 0;
             frame = Frame::Spawn;
             break;
         case Frame::Spawn:
@@ -331,7 +334,7 @@ private:
         case Frame::Ignored:
             break;
         }
-        m_stack.push_back({frame, braceLine, blocks});
+        m_stack.push_back({frame, braceLine, section});
         return true;
     }
 
@@ -407,9 +410,11 @@ private:
     }
 
     Tokenizer m_tokens;
-    std::vector<Token> m_words; ///< the words of a text cut inside a spawn block, still to come
+    LoadoutSink& m_sink;
+    LoadoutBlock m_current;   ///< the spawn block being read
+    std::string_view m_words; ///< the rest of a text cut into words inside a spawn block
+    std::int32_t m_wordsLine = 0;
     std::vector<OpenBlock> m_stack;
-    LoadoutFile m_file;
     std::string m_error;
     bool m_seenMapLoadouts = false;
 };
@@ -454,19 +459,38 @@ void AppendSection(std::string& text, std::string_view heading,
     text += "        }\r\n    }\r\n";
 }
 
+/// Keeps every block and every passed-over part.
+class FileSink final : public LoadoutSink {
+public:
+    void Block(LoadoutSection section, const LoadoutBlock& block) override {
+        (section == LoadoutSection::Weapons ? file.WeaponBlocks : file.ItemBlocks).push_back(block);
+    }
+    void Ignored(std::int32_t line, std::string what) override {
+        file.Ignored.push_back({line, std::move(what)});
+    }
+    LoadoutFile file;
+};
+
 } // namespace
 
-core::Result<LoadoutFile> ReadLoadoutText(std::string_view bytes) {
+core::Status ReadLoadoutText(std::string_view bytes, LoadoutSink& sink) {
     if (bytes.size() > MaxLoadoutFileSize) {
         return core::Error{std::string(TooLarge)};
     }
-    return Reader(bytes).Read();
+    return Reader(bytes, sink).Read();
 }
 
-core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& file) {
+core::Result<LoadoutFile> ReadLoadoutText(std::string_view bytes) {
+    FileSink sink;
+    if (auto read = ReadLoadoutText(bytes, sink); !read) {
+        return read.error();
+    }
+    return std::move(sink.file);
+}
+
+core::Result<std::string> ReadLoadoutBytes(const std::filesystem::path& file) {
     const auto failed = [&file](const std::string& reason) {
-        return core::Error{"Could not read " + Quoted(core::ShownFileName(file)) + ": " + reason +
-                           "."};
+        return LoadoutFileError(file, reason);
     };
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -477,15 +501,23 @@ core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& file) {
     if (!error && size > MaxLoadoutFileSize) {
         return failed(std::string(TooLarge));
     }
-    auto bytes = core::ReadWholeFile(file);
+    return core::ReadWholeFile(file);
+}
+
+core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& file) {
+    auto bytes = ReadLoadoutBytes(file);
     if (!bytes) {
         return bytes.error();
     }
     auto read = ReadLoadoutText(bytes.value());
     if (!read) {
-        return failed(read.error().message);
+        return LoadoutFileError(file, read.error().message);
     }
     return read;
+}
+
+core::Error LoadoutFileError(const std::filesystem::path& file, const std::string& reason) {
+    return core::Error{"Could not read " + Quoted(core::ShownFileName(file)) + ": " + reason + "."};
 }
 
 std::string WriteLoadoutBlocks(const LoadoutFile& file) {

@@ -46,6 +46,25 @@ struct LoadoutFile {
     std::vector<LoadoutIgnored> Ignored;
 };
 
+/// The two sections of spawn blocks.
+enum class LoadoutSection : std::uint8_t { Weapons, Items };
+
+/// Takes what a reading finds, as it goes through the text: each spawn block once it is closed,
+/// and each part passed over. A reading that fails has still handed over what it found before.
+class LoadoutSink {
+public:
+    virtual ~LoadoutSink() = default;
+    /// A spawn block of the "Normal" loadout of `section`; `block` lives for the call only.
+    virtual void Block(LoadoutSection section, const LoadoutBlock& block) = 0;
+    /// A part of the text that reading passed over (see LoadoutIgnored).
+    virtual void Ignored(std::int32_t line, std::string what) = 0;
+};
+
+/// Reads a loadout text as ReadLoadoutText below, handing its blocks to `sink` one at a time
+/// instead of keeping them: memory stays that of one block, whatever the text holds. Fails as
+/// ReadLoadoutText.
+core::Status ReadLoadoutText(std::string_view bytes, LoadoutSink& sink);
+
 /// Reads the bytes of a loadout text, as the program writes it or as a user edited it: any
 /// indentation, CR LF, LF or CR line breaks, "//" comments outside quotes, names and values
 /// quoted or not, a brace on the line of its name, the keywords in any letter case, a UTF-8
@@ -57,6 +76,14 @@ core::Result<LoadoutFile> ReadLoadoutText(std::string_view bytes);
 /// "Could not read "<path>": <reason>.": missing, a folder, unreadable, over 64 MiB, or the line
 /// and what is wrong.
 core::Result<LoadoutFile> ReadLoadoutFile(const std::filesystem::path& path);
+
+/// The bytes of the loadout file at `path`, whole; fails as ReadLoadoutFile when the file is
+/// missing, a folder, unreadable or over 64 MiB.
+core::Result<std::string> ReadLoadoutBytes(const std::filesystem::path& path);
+
+/// The error of ReadLoadoutFile for a file whose text is no loadout: "Could not read "<path>":
+/// <reason>."
+core::Error LoadoutFileError(const std::filesystem::path& path, const std::string& reason);
 
 /// The blocks written back in the layout of the program's loadout text: each name unquoted where
 /// it reads back so (otherwise quoted), each delay and entity value quoted as read. Reading the

@@ -55,9 +55,18 @@ void frmMain::mnuImport_Click() {
         return;
     }
     const QString path = CD.FileName;
-    const auto file = loadout::ReadLoadoutFile(PathFromQt(path));
-    if (!file) {
-        const std::string& reason = file.error().message;
+    const std::filesystem::path file = PathFromQt(path);
+    const auto bytes = loadout::ReadLoadoutBytes(file);
+    const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    auto imported =
+        bytes ? loadout::ImportLoadoutText(m_state, bytes.value(), m_lists, least, greatest)
+              : core::Result<loadout::ImportReport>(bytes.error());
+    if (bytes && !imported) {
+        imported = loadout::LoadoutFileError(file, imported.error().message);
+    }
+    if (!imported) {
+        const std::string& reason = imported.error().message;
         m_dialogs.Message(
             this,
             QStringLiteral("The loadout could not be imported; nothing was applied.\n\n") +
@@ -65,10 +74,7 @@ void frmMain::mnuImport_Click() {
             MainCaption, MessageIcon::Warning);
         return;
     }
-    const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
-    const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
-    const loadout::ImportReport report =
-        loadout::ApplyLoadout(m_state, file.value(), m_lists, least, greatest);
+    const loadout::ImportReport& report = imported.value();
 
     // The selected entries show their new values.
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
@@ -78,10 +84,15 @@ void frmMain::mnuImport_Click() {
     }
 
     const QString name = QFileInfo(path).fileName();
-    const QString set = QStringLiteral("%1 of %2 spawn points set from %3")
-                            .arg(report.SpawnPointsSet)
-                            .arg(m_state.WeaponSpawnCount + m_state.ItemSpawnCount)
-                            .arg(name);
+    QString set = QStringLiteral("%1 of %2 spawn points set from %3")
+                      .arg(report.SpawnPointsSet)
+                      .arg(m_state.WeaponSpawnCount + m_state.ItemSpawnCount)
+                      .arg(name);
+    if (report.ValuesRefused > 0) {
+        set += report.ValuesRefused == 1
+                   ? QStringLiteral(", 1 value refused")
+                   : QStringLiteral(", %1 values refused").arg(report.ValuesRefused);
+    }
     if (report.Findings.empty()) {
         statusBar()->showMessage(QStringLiteral("Loadout imported: ") + set, ImportedShownMs);
         return;

@@ -70,6 +70,55 @@ TEST_F(LoadoutFrom, SavedLoadoutAppliesToTheRecompiledMapUnchanged) {
                                        "                    \"weapon_beta\""));
 }
 
+/// A loadout of `blocks` blocks named "gone", none of them in the tidy map, each with a delay
+/// that is no number.
+std::string GoneBlocks(int blocks) {
+    std::string text = "MapLoadouts{WeaponLoadouts{Normal{\n";
+    for (int i = 0; i < blocks; ++i) {
+        text += "gone" + std::to_string(i) + "{delay x}\n";
+    }
+    return text + "}}}\n";
+}
+
+TEST_F(LoadoutFrom, ListsTheFirstThousandFindingsOfAKindAndCountsTheRest) {
+    const auto many = dir.Write("many.txt", GoneBlocks(1500));
+    const auto run = Run({"loadout", tidy, "--from", many});
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        lines.push_back(run.err.substr(at, end - at));
+    }
+    // 1,000 of the blocks the map lacks, the count of the other 500, then the three spawn points
+    // new since the loadout.
+    ASSERT_EQ(lines.size(), 1004u) << run.err.substr(0, 500);
+    EXPECT_EQ(lines[0], "warning: line 2: weapon spawn point \"gone0\" is not in the map");
+    EXPECT_EQ(lines[999], "warning: line 1001: weapon spawn point \"gone999\" is not in the map");
+    EXPECT_EQ(lines[1000], "warning: ... and 500 more of this kind");
+    EXPECT_THAT(lines[1001], HasSubstr("\"hall\" is new since this loadout"));
+
+    const auto strict = Run({"loadout", tidy, "--from", many, "--strict"});
+    EXPECT_EQ(strict.code, ExitBadInput);
+    EXPECT_THAT(strict.err, HasSubstr("\nerror: ... and 500 more of this kind\n"));
+    EXPECT_THAT(strict.err, HasSubstr("(--strict): 1503 findings; nothing written\n"));
+
+    const auto check = Run({"check", tidy, "--from", many});
+    EXPECT_EQ(check.code, ExitFindings);
+    EXPECT_THAT(check.out, HasSubstr("\n... and 500 more of this kind\n"));
+    EXPECT_THAT(check.out, ::testing::EndsWith("0 set from the loadout; 1503 findings\n"));
+}
+
+TEST_F(LoadoutFrom, CheckCountsTheValuesItRefuses) {
+    const auto bad = dir.Write("bad.txt", "MapLoadouts{WeaponLoadouts{Normal{\n"
+                                          "hall{delay 99 entities{weapon_beta}}\n"
+                                          "yard{delay 3 entities{weapon_gamma}}\n"
+                                          "}}}\n");
+    const auto run = Run({"check", tidy, "--from", bad});
+    EXPECT_EQ(run.code, ExitFindings);
+    EXPECT_THAT(run.out, ::testing::EndsWith("\n2 weapon and 1 item spawn points, 2 set from the "
+                                             "loadout, 2 values refused; 3 findings\n"));
+}
+
 TEST_F(LoadoutFrom, ReportsFindingsAsWarningsAndStillWrites) {
     const auto run = Run({"loadout", tidy, "--from", hand});
     EXPECT_EQ(run.code, ExitSuccess);
@@ -88,7 +137,7 @@ TEST_F(LoadoutFrom, StrictFailsWithoutWritingAnything) {
     EXPECT_EQ(ReadBytes(target), "the loadout of yesterday");
     EXPECT_EQ(run.err, "error: line 5: weapon spawn point \"yard 2\" is not in the map\n"
                        "error: weapon spawn point \"yard\" is new since this loadout: not in the "
-                       "file, it keeps its values\n"
+                       "file\n"
                        "tambrix-cli: the loadout does not fit the map (--strict): 2 findings; "
                        "nothing written\n");
 }

@@ -6,7 +6,9 @@
 
 #include "loadout/LoadoutWriter.h"
 #include "ui/DropDownList.h"
+#include "ui/LoadoutView.h"
 #include "ui/ScrollBar.h"
+#include "ui/frmOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,7 +157,6 @@ void frmMainImportTest::importsTheExampleMapsLoadouts() {
              qPrintable(f.dialogs.messages.isEmpty() ? "" : f.dialogs.messages[0].first));
     QCOMPARE(f.state.WeaponSpawns, edited.WeaponSpawns);
     QCOMPARE(f.state.ItemSpawns, edited.ItemSpawns);
-    QCOMPARE(loadout::BuildLoadoutText(f.state, ExampleLists()) + "\r\n", saved);
     // The selected entry shows its new values.
     QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), edited.WeaponSpawns[0].Delay);
     QCOMPARE(f.Find<QLabel>("Label1")->text(),
@@ -166,8 +167,21 @@ void frmMainImportTest::importsTheExampleMapsLoadouts() {
     QCOMPARE(f.window->statusBar()->currentMessage(),
              QStringLiteral("Loadout imported: %1 of %1 spawn points set from saved.txt").arg(all));
     QCOMPARE(f.window->StatusText(), map);
+    // Create Loadout, as the user reaches it, shows again the text that was saved.
+    QString created;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (frmOutput* output = f.window->OutputWindow()) {
+            created = output->Text1->toPlainText();
+            output->done(0);
+        }
+    });
     f.OpenOutputMenu();
     QVERIFY(f.Action("mnuCreate")->isEnabled());
+    f.Action("mnuCreate")->trigger();
+    QString expected = QString::fromLatin1(saved.data(), static_cast<qsizetype>(saved.size()));
+    expected.chop(2); // the final line break is the saved file's, not the text's
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(created, expected);
 }
 
 void frmMainImportTest::handEditedAndBadFiles_data() {
@@ -193,8 +207,8 @@ void frmMainImportTest::handEditedAndBadFiles_data() {
                       "      cellar { delay 3 }\n"
                       "    }\n  }\n  Extras { }\n}\n")
         << untouched << none
-        << QStringList{"Loadout imported: 0 of 3 spawn points set from hand.txt. Not applied as "
-                       "the file reads:",
+        << QStringList{"Loadout imported: 0 of 3 spawn points set from hand.txt, 2 values "
+                       "refused. Not applied as the file reads:",
                        "Not in the map:",
                        "  line 8: weapon spawn point \"cellar\" is not in the map",
                        "New since this loadout (kept as they were):",
