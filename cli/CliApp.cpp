@@ -54,8 +54,8 @@ them apart); the exit code stays as it is.)";
 
 constexpr const char* LoadoutHelp = R"(Write the MapLoadouts text of MAP.
 
-Every spawn point gets "min" of [entdelay] as its delay and no entity, unless a
---set names it. The output is the loadout text followed by one CR LF, in the
+Every spawn point gets "min" of [entdelay] as its delay and no entity, unless
+--from or a --set gives it others. The output is the loadout text followed by one CR LF, in the
 maps' Windows-1252 bytes, exactly as the desktop program saves it. Coloured
 output is for a terminal: names and entities in UTF-8, control bytes as \xNN,
 braces in the terminal's own colour.
@@ -295,11 +295,13 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     AddCommonOptions(*loadoutCommand, options, settingsInUse);
     loadoutCommand
         ->add_option("--set", options.sets,
-                     "NAME=ENTITY[@DELAY]: every spawn point whose uniquename is NAME (up to the "
-                     "first \"=\"; matching weapon and item spawn points alike) gets ENTITY, an "
-                     "entry of its kind's pick list (the first entry means none), and DELAY "
-                     "(after the last \"@\"; a whole number within min..max of the settings, "
-                     "default min). May be repeated; a later --set wins.")
+                     "NAME=ENTITY, NAME=@DELAY or NAME=ENTITY@DELAY: every spawn point whose "
+                     "uniquename is NAME (up to the first \"=\"; matching weapon and item spawn "
+                     "points alike) gets ENTITY, an entry of its kind's pick list (equal byte for "
+                     "byte, else in any letter case; the first entry or an empty ENTITY means "
+                     "none), and DELAY (after the last \"@\"; a whole number within min..max of "
+                     "the settings). What is not given stays: min, or what --from gave. May be "
+                     "repeated; a later --set wins.")
         ->type_name("NAME=ENTITY[@DELAY]")
         ->allow_extra_args(false);
     loadoutCommand

@@ -70,6 +70,20 @@ TEST_F(LoadoutFrom, SavedLoadoutAppliesToTheRecompiledMapUnchanged) {
                                        "                    \"weapon_beta\""));
 }
 
+TEST_F(LoadoutFrom, SetChangesOnlyWhatItGives) {
+    // The hand loadout gives hall delay 7 and weapon_beta; the map's least delay is 1.
+    const auto entity = Run({"loadout", tidy, "--from", hand, "--set", "hall=WEAPON_ALPHA"});
+    EXPECT_EQ(entity.code, ExitSuccess) << entity.err;
+    EXPECT_THAT(entity.out, HasSubstr("hall\r\n            {\r\n                delay  \"7.0\"\r\n"
+                                      "                entities\r\n                {\r\n"
+                                      "                    \"weapon_alpha\""));
+    const auto delay = Run({"loadout", tidy, "--from", hand, "--set", "hall=@20"});
+    EXPECT_EQ(delay.code, ExitSuccess) << delay.err;
+    EXPECT_THAT(delay.out, HasSubstr("hall\r\n            {\r\n                delay  \"20.0\"\r\n"
+                                     "                entities\r\n                {\r\n"
+                                     "                    \"weapon_beta\""));
+}
+
 /// A loadout of `blocks` blocks named "gone", none of them in the tidy map, each with a delay
 /// that is no number.
 std::string GoneBlocks(int blocks) {

@@ -15,6 +15,7 @@ struct ParseRow {
     std::string expectedEntity;
     std::optional<std::int32_t> expectedDelay;
     const char* errorWords = "";
+    bool expectedHasEntity = true; ///< false: the argument leaves the entity as it is
 };
 
 void PrintTo(const ParseRow& row, std::ostream* out) {
@@ -30,7 +31,8 @@ const ParseRow ParseRows[] = {
     {"NameUpToTheFirstEquals", "a=b=c", true, "a", "b=c", std::nullopt},
     {"EmptyName", "=weapon_alpha", true, "", "weapon_alpha", std::nullopt},
     {"EmptyEntity", "rack=", true, "rack", "", std::nullopt},
-    {"EmptyEntityWithDelay", "rack=@5", true, "rack", "", 5},
+    {"DelayOnly", "rack=@5", true, "rack", "", 5, "", false},
+    {"DelayWithPointZero", "rack=x@5.0", true, "rack", "x", 5},
     {"HugeDelayKeptOutOfRange", "rack=x@99999999999999999999", true, "rack", "x", 1'000'000},
     {"Utf8NameBecomesCp1252", "caf\xC3\xA9=\xE2\x82\xAC", true, "caf\xE9", "\x80", std::nullopt},
     {"NoEquals", "rack", false, "", "", std::nullopt, "NAME=ENTITY"},
@@ -53,6 +55,7 @@ TEST_P(ParseSetArgumentTest, SplitsOrRefuses) {
         EXPECT_EQ(parsed.value().Name, row.expectedName);
         EXPECT_EQ(parsed.value().Entity, row.expectedEntity);
         EXPECT_EQ(parsed.value().Delay, row.expectedDelay);
+        EXPECT_EQ(parsed.value().HasEntity, row.expectedHasEntity);
     } else {
         EXPECT_NE(parsed.error().message.find(row.errorWords), std::string::npos)
             << parsed.error().message;
@@ -76,7 +79,7 @@ core::MapState SampleState() {
     return state;
 }
 
-const core::PickLists Lists{{"None", "weapon_alpha", "weapon_beta", "both"},
+const core::PickLists Lists{{"None", "weapon_alpha", "weapon_beta", "both", "Weapon_Alpha"},
                             {"None", "item_alpha", "both"}};
 
 struct ApplyRow {
@@ -106,13 +109,34 @@ const ApplyRow ApplyRows[] = {
      {{1, 0, "crate"}, {5, 2, "shared"}}},
     {"FirstEntryMeansNoChoice",
      {"rack=weapon_beta@9", "rack=None"},
-     {{-2, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{9, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
      {{1, 0, "crate"}, {1, 0, "shared"}}},
     {"DelayAtBothEnds",
      {"rack=weapon_alpha@-2", "crate=item_alpha@40"},
      {{-2, 1, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
      {{40, 1, "crate"}, {1, 0, "shared"}}},
+    {"EntityInAnyLetterCase",
+     {"rack=WEAPON_BETA", "crate=Item_Alpha"},
+     {{1, 2, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{1, 1, "crate"}, {1, 0, "shared"}}},
+    {"ByteForByteBeforeAnyLetterCase",
+     {"rack=Weapon_Alpha", "twin=WEAPON_ALPHA"},
+     {{1, 4, "rack"}, {1, 1, "twin"}, {1, 0, "shared"}, {1, 1, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"EntityOnlyKeepsTheDelay",
+     {"rack=weapon_beta@9", "rack=weapon_alpha"},
+     {{9, 1, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"DelayOnlyKeepsTheEntity",
+     {"rack=weapon_beta@9", "rack=@30", "crate=@-2"},
+     {{30, 2, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{-2, 0, "crate"}, {1, 0, "shared"}}},
+    {"EmptyEntityMeansNone",
+     {"rack=weapon_beta@9", "rack="},
+     {{9, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
     {"UnknownName", {"rack=weapon_beta", "ghost=None"}, {}, {}, "no weapon or item spawn point"},
+    {"DelayOnlyOfAnUnknownName", {"ghost=@5"}, {}, {}, "no weapon or item spawn point"},
     {"EntityOfTheOtherKind", {"crate=weapon_alpha"}, {}, {}, "item pick list"},
     {"NameInBothKindsNeedsBothLists", {"shared=weapon_alpha"}, {}, {}, "item pick list"},
     {"DelayBelowRange", {"rack=None@-3"}, {}, {}, "outside the range -2 to 40"},
