@@ -208,6 +208,31 @@ void SpawnEditGroup::Changed(core::SpawnEdit edit, SpawnControl control) {
     }
 }
 
+void SpawnEditGroup::ShowEntries(const std::vector<std::uint32_t>& positions) {
+    const int count = List->count();
+    QItemSelection selection;
+    for (std::size_t first = 0; first < positions.size();) {
+        std::size_t last = first;
+        while (last + 1 < positions.size() && positions[last + 1] == positions[last] + 1) {
+            ++last;
+        }
+        const int top = static_cast<int>(positions[first]);
+        const int bottom = std::min(static_cast<int>(positions[last]), count - 1);
+        if (top < count) {
+            selection.select(List->model()->index(top, 0), List->model()->index(bottom, 0));
+        }
+        first = last + 1;
+    }
+    if (selection.isEmpty()) {
+        return;
+    }
+    const QModelIndex current = selection.front().topLeft();
+    List->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    List->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    List->scrollTo(current);
+    List_Click();
+}
+
 void SpawnEditGroup::SelectSameName(int row) {
     const std::vector<core::SpawnSlot>& table = Table();
     const int count = std::min(List->count(), static_cast<int>(table.size()));

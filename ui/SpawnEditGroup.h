@@ -85,6 +85,10 @@ public:
     void Scroll_Change(); ///< writes the delay into every selected entry (Change and Scroll)
     void Pick_Click();    ///< writes the choice into every selected entry
 
+    /// Selects the entries at `positions` (ascending), the first of them current and in view, and
+    /// shows their values; with no positions the selection stays as it is.
+    void ShowEntries(const std::vector<std::uint32_t>& positions);
+
     /// Selects every entry whose uniquename equals that of the entry at `row`.
     void SelectSameName(int row);
 

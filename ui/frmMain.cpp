@@ -15,6 +15,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmOutput.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -27,8 +28,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <algorithm>
@@ -97,6 +100,26 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     setTabOrder(m_weapons->Pick, m_items->Pick);
     setTabOrder(m_items->Pick, m_items->Scroll);
 
+    m_history = new EditHistory(
+        m_state, [this](const std::vector<core::SpawnEdit>& edits) { ShowEdits(edits); },
+        [this](HeldReading& held) { SwapReading(held); }, this);
+    for (SpawnEditGroup* group : {m_weapons, m_items}) {
+        group->Edited = [this, group](core::SpawnEdit edit, SpawnControl control) {
+            PushGroupEdit(group, std::move(edit), control);
+        };
+        // A run of changes that make one step ends when the selection changes, and when the
+        // user leaves the control or opens the pick list's choices.
+        connect(group->List, &QListWidget::itemSelectionChanged, m_history, &EditHistory::EndRun);
+        group->Pick->view()->installEventFilter(this);
+    }
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        for (SpawnEditGroup* group : {m_weapons, m_items}) {
+            if (old == group->Scroll || old == group->Pick) {
+                m_history->EndRun();
+            }
+        }
+    });
+
     BuildMenus();
     // Controls on whole pixels also at 1.5 times the size, where a line drawn on a half pixel
     // vanishes: the client starts at an even height below the menu bar.
@@ -113,7 +136,13 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPa
     QTimer::singleShot(0, this, &frmMain::AfterStartUp);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The steps go before the controls they show, and nothing tells them of the controls' end.
+    disconnect(m_focusWatch);
+    disconnect(&m_history->Stack(), nullptr, this, nullptr);
+    delete m_history;
+    m_history = nullptr;
+}
 
 void frmMain::BuildMenus() {
     // Mnemonics on every menu and item; the platform's standard shortcuts where it has one.
@@ -153,6 +182,23 @@ void frmMain::BuildMenus() {
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuExit->setShortcut(QKeySequence::Quit);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
+
+    QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = mnuEdit->addAction(QStringLiteral("&Undo"));
+    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+    mnuUndo->setShortcuts(QKeySequence::Undo);
+    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
+    mnuRedo = mnuEdit->addAction(QStringLiteral("&Redo"));
+    mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
+    mnuRedo->setShortcuts(QKeySequence::Redo);
+    connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+    QUndoStack& stack = m_history->Stack();
+    connect(&stack, &QUndoStack::indexChanged, this, &frmMain::UpdateEditCommands);
+    connect(&stack, &QUndoStack::cleanChanged, this, &frmMain::UpdateEditCommands);
+    connect(&stack, &QUndoStack::undoTextChanged, this, &frmMain::UpdateEditCommands);
+    connect(&stack, &QUndoStack::redoTextChanged, this, &frmMain::UpdateEditCommands);
+    UpdateEditCommands();
 
     mnuOutput = menuBar()->addMenu(QStringLiteral("&Output"));
     mnuOutput->setObjectName(QStringLiteral("mnuOutput"));
@@ -271,6 +317,7 @@ void frmMain::SetReading(bool reading) {
     mnuClose->setEnabled(!reading);
     mnuRecent->setEnabled(!reading && !RecentMaps().isEmpty());
     UpdateMapCommands();
+    UpdateEditCommands();
     m_progress->setValue(0);
     m_progress->setVisible(reading);
 }
@@ -513,8 +560,104 @@ void frmMain::mnuClose_Click() {
     m_items->Pick->SetListIndex(-1);
     SetStatusText(QString());
     core::ResetMapState(m_state);
+    m_history->Clear();
     UpdateMapCommands();
     m_dialogs.CloseNote(this);
+}
+
+void frmMain::UpdateEditCommands() {
+    if (mnuUndo == nullptr) {
+        return; // the menus are still being made
+    }
+    const QUndoStack& stack = m_history->Stack();
+    // Names of the step may hold "&", which a menu would take for a mnemonic.
+    const auto caption = [](QString text) {
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        return QLatin1Char('&') + text;
+    };
+    mnuUndo->setText(caption(m_history->UndoText()));
+    mnuRedo->setText(caption(m_history->RedoText()));
+    mnuUndo->setEnabled(!m_reading && stack.canUndo());
+    mnuRedo->setEnabled(!m_reading && stack.canRedo());
+}
+
+void frmMain::mnuUndo_Click() {
+    if (!m_reading) {
+        m_history->Undo();
+    }
+}
+
+void frmMain::mnuRedo_Click() {
+    if (!m_reading) {
+        m_history->Redo();
+    }
+}
+
+void frmMain::PushGroupEdit(SpawnEditGroup* group, core::SpawnEdit edit, SpawnControl control) {
+    if (edit.empty()) {
+        return;
+    }
+    // Every spawn point of one change took the same value of the control.
+    const core::SpawnValues& value = edit.After.front();
+    QString what;
+    if (control == SpawnControl::Delay) {
+        what = QStringLiteral("Delay ") + QString::number(value.Delay);
+    } else {
+        what = (group == m_weapons ? QStringLiteral("Weapon ") : QStringLiteral("Item ")) +
+               group->Pick->itemText(value.Choice);
+    }
+    m_history->PushEdit(std::move(edit), control, what);
+}
+
+void frmMain::ShowEdits(const std::vector<core::SpawnEdit>& edits) {
+    for (const core::SpawnEdit& edit : edits) {
+        Group(edit.Kind)->ShowEntries(edit.Positions);
+    }
+}
+
+SpawnSelection frmMain::CurrentSelection() const {
+    SpawnSelection selection;
+    for (const int row : m_weapons->SelectedRows()) {
+        selection.Weapons.push_back(static_cast<std::uint32_t>(row));
+    }
+    for (const int row : m_items->SelectedRows()) {
+        selection.Items.push_back(static_cast<std::uint32_t>(row));
+    }
+    return selection;
+}
+
+void frmMain::SwapReading(HeldReading& held) {
+    SpawnSelection selection = CurrentSelection();
+    const std::int16_t colorize = m_state.ColorizeFlag;
+    const std::uint64_t revision = std::max(m_state.Revision, held.State.Revision) + 1;
+    std::swap(m_state, held.State);
+    // The colouring belongs to the run, not to a reading.
+    m_state.ColorizeFlag = colorize;
+    m_state.Revision = revision;
+    std::swap(selection, held.Selection);
+    ShowReading(selection);
+}
+
+void frmMain::ShowReading(const SpawnSelection& selection) {
+    for (SpawnEditGroup* group : {m_weapons, m_items}) {
+        const QSignalBlocker quiet(group->List);
+        group->List->clear();
+        group->FillList();
+        group->ShowCount(group->Count());
+        group->List->setEnabled(group->Count() >= 1);
+    }
+    m_weapons->ShowEntries(selection.Weapons);
+    m_items->ShowEntries(selection.Items);
+    SetStatusText(PathToQt(m_state.MapPath));
+    UpdateMapCommands();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show &&
+        (watched == m_weapons->Pick->view() || watched == m_items->Pick->view())) {
+        m_history->EndRun(); // every pick from the open list is a step of its own
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::mnuExit_Click() {

@@ -6,6 +6,7 @@
 #include "readers/MapLoader.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
+#include "ui/EditHistory.h"
 #include "ui/SpawnEditGroup.h"
 
 #include <QMainWindow>
@@ -71,6 +72,8 @@ public:
     void mnuBSPorVMF_Click(int index); ///< 0: Open BSP, any other: Open VMF
     void mnuImport_Click();            ///< Import Loadout...: applies a saved loadout
     void mnuClose_Click();             ///< Close Current
+    void mnuUndo_Click();              ///< Edit > Undo: takes the last step back
+    void mnuRedo_Click();              ///< Edit > Redo: makes the step taken back again
     void mnuExit_Click();
     void mnuOutput_Click(); ///< the Output menu opens
     void mnuCreate_Click(); ///< Create Loadout
@@ -78,6 +81,8 @@ public:
 
     SpawnEditGroup* Weapons() const { return m_weapons; }
     SpawnEditGroup* Items() const { return m_items; }
+    /// The steps that Undo and Redo take back and make again.
+    EditHistory& History() { return *m_history; }
 
 signals:
     /// An opening has ended: `opened` when the map is open with its spawn points.
@@ -85,6 +90,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -99,6 +105,21 @@ private:
     bool MapReady() const;
     /// Create Loadout and Import Loadout follow MapReady().
     void UpdateMapCommands();
+    /// Undo and Redo: enabled while there is a step to take back or make again and no map is
+    /// being read, their text naming the step.
+    void UpdateEditCommands();
+    SpawnEditGroup* Group(core::SpawnKind kind) const {
+        return kind == core::WeaponKind ? m_weapons : m_items;
+    }
+    /// A change made with an editing group, as one step.
+    void PushGroupEdit(SpawnEditGroup* group, core::SpawnEdit edit, SpawnControl control);
+    /// Selects the spawn points of edits taken back or made again, and shows their values.
+    void ShowEdits(const std::vector<core::SpawnEdit>& edits);
+    /// Puts the reading `held` in place of the open one, and the open one into `held`.
+    void SwapReading(HeldReading& held);
+    SpawnSelection CurrentSelection() const;
+    /// Lists, captions and status bar for the reading in the map state, with `selection`.
+    void ShowReading(const SpawnSelection& selection);
     void FillRecentMenu();
     void BuildMenus();
     void BuildStatusBar();
@@ -118,12 +139,16 @@ private:
 
     SpawnEditGroup* m_weapons = nullptr;
     SpawnEditGroup* m_items = nullptr;
+    EditHistory* m_history = nullptr;
+    QMetaObject::Connection m_focusWatch;
     PathLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};
     QMenu* mnuRecent = nullptr;
     QAction* mnuImport = nullptr;
     QAction* mnuClose = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuOutput = nullptr;
     QAction* mnuCreate = nullptr;

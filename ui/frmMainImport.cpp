@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace tambrix::ui {
 
@@ -74,7 +75,8 @@ void frmMain::mnuImport_Click() {
             MainCaption, MessageIcon::Warning);
         return;
     }
-    const loadout::ImportReport& report = imported.value();
+    loadout::ImportReport& report = imported.value();
+    m_history->PushImport(std::move(report.Changes));
 
     // The selected entries show their new values.
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
