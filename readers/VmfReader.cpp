@@ -127,7 +127,8 @@ bool Split(core::MapState& state, const EventYield& yield) {
                                       static_cast<std::uint32_t>(end - open - 1)};
         }
         if (first) {
-            // The blocks replace the blank entries that the reset left.
+            // The reset leaves two blank blocks only so that a list no map filled is never
+            // empty; the map's own blocks take their places from position 0 on.
             state.EntityBlocks.resize(static_cast<std::size_t>(state.EntityBlockCount));
             first = false;
         }

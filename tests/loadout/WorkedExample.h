@@ -16,7 +16,8 @@ inline core::PickLists ExamplePickLists() {
     return lists;
 }
 
-/// A state as the readers leave it after a reset: both tables start from their two blank entries.
+/// A state as the readers leave it after a reset. The reset gives each table two blank entries, so
+/// that a table is never empty, and a reading writes its spawn points over them from position 0.
 inline core::MapState StateWith(std::vector<core::SpawnSlot> weapons,
                                 std::vector<core::SpawnSlot> items) {
     core::MapState state;
