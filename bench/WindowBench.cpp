@@ -132,7 +132,13 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
 /// large map.
 void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t weaponChoices,
                std::int16_t itemChoices) {
+    // The map stays open: only its spawn points are replaced.
+    const std::filesystem::path path = state.MapPath;
+    const auto reader = state.MapReader;
     core::ResetMapState(state);
+    if (reader) {
+        state.SetOpenMap(path, *reader);
+    }
     Rng rng(0xC0105u + static_cast<std::uint64_t>(spawnPoints));
     state.WeaponSpawnCount = spawnPoints * 3 / 5;
     state.ItemSpawnCount = spawnPoints - state.WeaponSpawnCount;
@@ -200,6 +206,46 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
     }
     run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
     run.counters["characters"] = static_cast<double>(length);
+}
+
+/// The longest time the program goes without handling its events from the click on Create Loadout
+/// coloured until the output window has shown and painted its text: what a window manager's ping,
+/// or the user, waits at most for an answer. The window stays up for 100 ms and is then closed.
+void CreateLoadoutStall(benchmark::State& run, const BenchOptions& options,
+                        std::int32_t spawnPoints) {
+    BenchDialogs dialogs;
+    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
+    core::MapState state;
+    core::ResetMapState(state);
+    ui::frmMain window(state, dialogs, options.settingsPath);
+    window.show();
+    window.mnuBSPorVMF_Click(1);
+    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
+              static_cast<std::int16_t>(window.Items()->Pick->count()));
+    state.ColorizeFlag = 1;
+    PauseMeter meter;
+    qint64 longest = 0;
+    qint64 worst = 0;
+    bool shown = false;
+    for (auto _ : run) {
+        QTimer::singleShot(0, &window, [&window, &shown] {
+            if (ui::frmOutput* output = window.OutputWindow()) {
+                shown = !output->Box().Text().empty();
+                QTimer::singleShot(100, output, [output] { output->done(0); });
+            }
+        });
+        meter.Start();
+        window.mnuCreate_Click();
+        meter.Stop();
+        longest = meter.longest();
+        worst = std::max(worst, longest);
+        run.SetIterationTime(static_cast<double>(longest) / 1000.0);
+    }
+    if (!shown) {
+        run.SkipWithError("the output window showed no loadout");
+        return;
+    }
+    run.counters["longest_pause_ms"] = static_cast<double>(worst);
 }
 
 /// The Colorized switch in the output window, each turn switching colouring on or off for the
@@ -349,6 +395,17 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
         }
+    }
+    for (const std::int32_t spawnPoints : {5000, 25000}) {
+        const std::string name = "BM_CreateLoadoutStall_" + std::to_string(spawnPoints);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [options, spawnPoints](benchmark::State& run) {
+                                         CreateLoadoutStall(run, options, spawnPoints);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(9)
+            ->Repetitions(1);
     }
     benchmark::RegisterBenchmark(
         "BM_ColorizedSwitch_25000",
