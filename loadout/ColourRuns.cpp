@@ -188,7 +188,7 @@ std::vector<std::uint32_t> CharacterColours(std::string_view text) {
 }
 
 void ColorizeLoadout(RichTextBox& box) {
-    const std::string text = box.Text();
+    const std::string& text = box.Text();
     for (const ColourRun& run : LoadoutColourRuns(text)) {
         box.SetSelStart(run.Start);
         box.SetSelLength(run.Length);

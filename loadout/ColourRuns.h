@@ -36,7 +36,8 @@ std::vector<std::uint32_t> CharacterColours(std::string_view text);
 class RichTextBox {
 public:
     virtual ~RichTextBox() = default;
-    virtual std::string Text() const = 0; ///< whole text, one byte per character (Windows-1252)
+    /// The whole text, one byte per character (Windows-1252).
+    virtual const std::string& Text() const = 0;
     virtual void SetSelStart(std::int32_t start) = 0;   ///< caret at `start`, nothing selected
     virtual void SetSelLength(std::int32_t length) = 0; ///< select from the start onwards
     virtual void SetSelColor(std::uint32_t colour) = 0; ///< colour the selection, 0xBBGGRR

@@ -3,14 +3,17 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tambrix::ui {
 
 /// The output window's text box: a read-only plain-text view whose characters take their colours
-/// from a table, one colour per document position.
+/// from a table, one colour per document position. A text in one colour (plain, or the base that
+/// colouring starts from) needs no table.
 ///
-/// Colouring writes only the table; the colours are laid on a paragraph of the document when it
+/// Colouring only notes its runs; they are laid on the table when the colours are first asked for
+/// (the window's first painting, as a rule), and the colours on a paragraph of the document when it
 /// first comes into view, and again after the table changed. So colouring a text of many thousand
 /// lines costs a pass over its characters, however many runs it takes, and drawing costs what the
 /// visible lines cost.
@@ -23,23 +26,39 @@ public:
 
     explicit LoadoutView(QWidget* parent = nullptr);
 
-    /// Replaces the whole text; every position starts without a colour.
-    void SetDocumentText(const QString& text);
+    /// Replaces the whole text with `cp1252`, bytes of the maps' code page, in which CR LF, a lone
+    /// CR and a lone LF each are one line break and one document position; every position starts
+    /// without a colour.
+    void SetDocumentText(std::string_view cp1252);
 
     /// Gives the document positions from `from` up to, not including, `to` the colour `bgr`
     /// (0xBBGGRR). Positions outside the document are ignored.
     void SetColour(int from, int to, std::uint32_t bgr);
 
-    /// The colour table, one entry per document position.
-    const std::vector<std::uint32_t>& Colours() const { return m_colours; }
+    /// The colour of a document position; NoColour outside the document.
+    std::uint32_t ColourAt(int position) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void ColourVisibleParagraphs();
+    void LayWaitingColours() const;
 
-    std::vector<std::uint32_t> m_colours;
+    /// Positions from `from` up to `to` in colour `bgr`.
+    struct Stretch {
+        int from;
+        int to;
+        std::uint32_t bgr;
+    };
+
+    int m_size = 0; ///< document positions
+    /// The colour of every position while there is no table.
+    std::uint32_t m_everywhere = NoColour;
+    /// One colour per position, once the text has several.
+    mutable std::vector<std::uint32_t> m_colours;
+    /// Colours given since the table was last asked for, in order, the last one winning.
+    mutable std::vector<Stretch> m_waiting;
     std::uint32_t m_generation = 1;              ///< grows with every change of the table
     std::vector<std::uint32_t> m_laidGeneration; ///< per paragraph: the table it shows; 0: none
     bool m_repaintAsked = false;

@@ -1,27 +1,32 @@
 #include "ui/RichTextBoxAdapter.h"
 
 #include "ui/LoadoutView.h"
-#include "ui/QtCodePage.h"
 
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace tambrix::ui {
 
 RichTextBoxAdapter::RichTextBoxAdapter(LoadoutView& view) : m_view(view) {}
 
-void RichTextBoxAdapter::SetText(const std::string& text) {
-    m_text = text;
+void RichTextBoxAdapter::SetText(std::string text) {
+    m_text = std::move(text);
     m_joinedLineFeeds.clear();
     m_joinedBefore = 0;
-    for (std::size_t i = 1; i < m_text.size(); ++i) {
-        if (m_text[i] == '\n' && m_text[i - 1] == '\r') {
-            m_joinedLineFeeds.push_back(static_cast<std::int32_t>(i));
+    const char* const begin = m_text.data();
+    const char* const end = begin + m_text.size();
+    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(
+                                      at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+        if (at > begin && at[-1] == '\r') {
+            m_joinedLineFeeds.push_back(static_cast<std::int32_t>(at - begin));
         }
     }
     // CR LF, a lone CR and a lone LF each become one paragraph break of the document.
-    m_view.SetDocumentText(Cp1252ToQString(m_text));
+    m_view.SetDocumentText(m_text);
     m_selStart = 0;
     m_selLength = 0;
     m_view.moveCursor(QTextCursor::Start);

@@ -27,9 +27,9 @@ public:
     explicit RichTextBoxAdapter(LoadoutView& view);
 
     /// Replaces the whole text (bytes, shown through Windows-1252); the caret goes to offset 0.
-    void SetText(const std::string& text);
+    void SetText(std::string text);
 
-    std::string Text() const override { return m_text; }
+    const std::string& Text() const override { return m_text; }
     void SetSelStart(std::int32_t start) override;
     void SetSelLength(std::int32_t length) override;
     void SetSelColor(std::uint32_t colour) override;

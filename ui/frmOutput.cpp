@@ -103,8 +103,10 @@ void frmOutput::showEvent(QShowEvent* event) {
 
 void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
     const BusyCursor busy;
-    const auto length =
-        static_cast<std::int32_t>(loadout::BuildLoadoutText(m_state, m_lists).size());
+    // The length of the text built anew, worked out without building it. A text too long for a
+    // loadout is built empty.
+    const auto counted = loadout::LoadoutTextLength(m_state, m_lists);
+    const auto length = static_cast<std::int32_t>(counted ? counted.value() : 0);
     m_box->BeginBatch();
     m_box->SetSelStart(0);
     m_box->SetSelLength(length);

@@ -36,7 +36,7 @@ public:
     explicit RecordingBox(std::string text)
         : m_text(std::move(text)), m_colours(m_text.size(), loadout::Green) {}
 
-    std::string Text() const override { return m_text; }
+    const std::string& Text() const override { return m_text; }
     void SetSelStart(std::int32_t start) override {
         Require(start >= 0 && static_cast<std::size_t>(start) <= m_text.size(),
                 "selection start outside the text");

@@ -207,7 +207,7 @@ class RecordingBox : public RichTextBox {
 public:
     explicit RecordingBox(std::string text) : m_text(std::move(text)) {}
 
-    std::string Text() const override {
+    const std::string& Text() const override {
         ++textReads;
         return m_text;
     }
