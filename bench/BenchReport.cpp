@@ -212,14 +212,19 @@ int main(int argc, char** argv) {
 
     report.Heading("Damaged editor maps: many \"entity\" before one pair of braces");
     for (const char* shape : {"Stretch", "Name", "Words", "Spawners"}) {
-        for (const char* size : {"1MB", "10MB", "64MB"}) {
-            const std::string label = std::string(shape) + "_" + size;
+        for (const int megabytes : {1, 10, 64}) {
+            const std::string label = std::string(shape) + "_" + std::to_string(megabytes) + "MB";
             const bool judged = std::string(shape) != "Spawners";
+            // A map read in full may take its tables up to four times the map and 64 MiB more.
+            const bool readInFull = std::string(shape) == "Words" && megabytes < 64;
             report.Ratio("OpenVmf, " + label, "BM_OpenVmfWorst_" + label, "BM_Floor_Worst_" + label,
                          4.0, judged ? "≤ 4 × floor" : "");
             report.CounterAtMost("heap at its peak, " + label + " (× file)",
-                                 "BM_OpenVmfWorst_" + label + ".heap_peak_per_file_byte", 4.0,
-                                 "%.2f ×", judged ? "≤ 4 × file" : "");
+                                 "BM_OpenVmfWorst_" + label + ".heap_peak_per_file_byte",
+                                 readInFull ? 5.0 + 64.0 / megabytes : 4.0, "%.2f ×",
+                                 !judged      ? ""
+                                 : readInFull ? "≤ 4 × file + 64 MiB"
+                                              : "≤ 4 × file");
         }
     }
 

@@ -9,9 +9,10 @@
 //   Name:    the same with the uniquename itself running through the whole file: 3,000 names of
 //            the file's size, refused as damaged.
 //   Words:   "entity " filling the file before a short spawner block: a spawn point for every
-//            seven bytes, refused as damaged.
+//            seven bytes, read in full at 1 and 10 MB, refused as damaged at 64 MB (its tables
+//            would pass four times the map and 64 MiB).
 //   Spawners: "entity{qm_itemspawner" over and over: no two blocks alike, a spawn point for every
-//            21 bytes, refused as damaged (shown, not a goal: the worst case of distinct blocks).
+//            21 bytes, read in full (shown, not a goal: the worst case of distinct blocks).
 
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
@@ -104,7 +105,13 @@ void Floor(benchmark::State& run, const std::string& path) {
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-void Read(benchmark::State& run, Worst shape, const std::string& path) {
+/// Whether a map of the shape and size is refused as damaged: only where its tables would pass
+/// four times the map and 64 MiB.
+bool Refused(Worst shape, int megabytes) {
+    return shape == Worst::Name || (shape == Worst::Words && megabytes == 64);
+}
+
+void Read(benchmark::State& run, Worst shape, int megabytes, const std::string& path) {
     std::size_t peak = 0;
     core::Status status = core::Ok{};
     std::int32_t weapons = 0;
@@ -116,10 +123,10 @@ void Read(benchmark::State& run, Worst shape, const std::string& path) {
         peak = std::max(peak, HeapPeakSinceMark());
         weapons = state.WeaponSpawnCount;
     }
-    const bool refused = shape != Worst::Stretch;
+    const bool refused = Refused(shape, megabytes);
     if (refused != !status ||
         (refused && status.error().message.find("damaged") == std::string::npos) ||
-        (!refused && weapons != static_cast<std::int32_t>(Words))) {
+        (shape == Worst::Stretch && weapons != static_cast<std::int32_t>(Words))) {
         run.SkipWithError(status ? "wrong spawn count" : status.error().message.c_str());
         return;
     }
@@ -140,7 +147,7 @@ void RegisterWorstShapeBenchmarks(const BenchOptions& options) {
                 benchmark::RegisterBenchmark(
                     name.c_str(),
                     [shape, megabytes, folder, body](benchmark::State& run) {
-                        body(run, shape, EnsureWorst(shape, megabytes, folder));
+                        body(run, shape, megabytes, EnsureWorst(shape, megabytes, folder));
                     })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
@@ -148,8 +155,8 @@ void RegisterWorstShapeBenchmarks(const BenchOptions& options) {
                     ->Repetitions(9)
                     ->ReportAggregatesOnly(true);
             };
-            add("BM_Floor_Worst_" + label,
-                [](benchmark::State& run, Worst, const std::string& path) { Floor(run, path); });
+            add("BM_Floor_Worst_" + label, [](benchmark::State& run, Worst, int,
+                                              const std::string& path) { Floor(run, path); });
             add("BM_OpenVmfWorst_" + label, Read);
         }
     }

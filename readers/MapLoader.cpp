@@ -107,7 +107,7 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path) {
 }
 
 std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
-    return textBytes + textBytes / 2 + (std::uint64_t{256} << 10);
+    return 4 * textBytes + (std::uint64_t{64} << 20);
 }
 
 core::Status LoadMapText(core::MapState& state, const fs::path& file,

@@ -39,11 +39,11 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 core::Status LoadMapText(core::MapState& state, const std::filesystem::path& path,
                          const ReadProgress& progress = {});
 
-/// Most memory the spawn tables of a map with a text of `textBytes` may take: one and a half times
-/// the text, and at least 256 KiB. In a real map every spawn point has an entity of its own, some
-/// hundred bytes or more, for the few dozen bytes of its entry, so its tables stay far below this;
-/// only the same text counted over and over (as a damaged editor map gives with many "entity"
-/// before the same two braces) or text made of spawner literals alone comes near it.
+/// Most memory the spawn tables of a map with a text of `textBytes` may take: four times the
+/// text, and 64 MiB more. In a real map every spawn point has an entity of its own, some hundred
+/// bytes or more, for the few dozen bytes of its entry, so its tables stay far below this; only
+/// the same text counted over and over (as a damaged editor map gives with many "entity" before
+/// the same two braces) comes near it, and below the bound even such a map is read in full.
 std::uint64_t SpawnTableBudget(std::uint64_t textBytes);
 
 /// Sorts state.EntityBlocks into the spawn tables: a block containing "qm_weaponspawner" is a

@@ -75,6 +75,7 @@ struct BadInputRow {
     /// of the same command on a one-spawner map must stay within this many bytes per byte of the
     /// map (not checked under the sanitizers, which keep memory of their own).
     double peakPerMapByte = 0;
+    std::string warnings = {}; ///< what a run that succeeds prints on standard error
 };
 
 Maker File(const char* name, std::string bytes) {
@@ -156,6 +157,15 @@ enum class Crowded { LongStretch, LongUniquename, WordsFillTheMap };
 /// A map of `megabytes` MiB of that shape: 3,000 "entity" before a weapon spawner "rack" whose
 /// block (or, for LongUniquename, whose uniquename) runs through the rest of the file; or
 /// "entity " over and over before a short spawner block.
+/// The short spawner block at the end of a map of "entity " words.
+const std::string RackBlock =
+    "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"rack\"\n{\n}\n";
+
+/// The "entity " words a map of `size` bytes holds before RackBlock.
+std::size_t WordsBeforeRack(std::size_t size) {
+    return (size - RackBlock.size()) / 7;
+}
+
 Maker CrowdedMap(Crowded shape, int megabytes) {
     return [shape, megabytes](const TempDir& dir) {
         const auto size = static_cast<std::size_t>(megabytes) << 20;
@@ -164,12 +174,11 @@ Maker CrowdedMap(Crowded shape, int megabytes) {
         const std::string spawner = "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"";
         const std::string end = "\"\n{\n}\n";
         if (shape == Crowded::WordsFillTheMap) {
-            const std::string block = spawner + "rack" + end;
-            while (text.size() + 7 + block.size() <= size) {
+            while (text.size() + 7 + RackBlock.size() <= size) {
                 text += "entity ";
             }
-            text.append(size - text.size() - block.size(), ' ');
-            text += block;
+            text.append(size - text.size() - RackBlock.size(), ' ');
+            text += RackBlock;
         } else {
             for (int i = 0; i < 3000; ++i) {
                 text += "entity\n";
@@ -210,13 +219,26 @@ void AddCrowded(std::vector<BadInputRow>& rows, Crowded shape) {
                 }
                 EXPECT_EQ(spawns, 3000u);
             };
+        } else if (shape == Crowded::WordsFillTheMap && megabytes < 64) {
+            // A spawn point for every seven bytes: tables of a few times the map, read in full.
+            row.args = {"scan"};
+            row.code = 0;
+            const std::size_t words = WordsBeforeRack(static_cast<std::size_t>(megabytes) << 20);
+            row.check = [words](const TempDir&, const CliRun& run) {
+                EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+                          "WeaponSpawns - " + std::to_string(words));
+            };
+            row.warnings = "warning: " + std::to_string(words) +
+                           " weapon spawn points share the uniquename \"rack\"\n";
         } else {
-            // Thousands of names of the file's size, or a spawn point for every seven bytes.
+            // Thousands of names of the file's size, or a spawn point for every seven bytes of a
+            // map so large that its tables would pass four times the map and 64 MiB.
             row.args = {shape == Crowded::LongUniquename ? "scan" : "loadout"};
             row.code = 2;
             row.errorWords = {"map.vmf", "damaged", "weapon"};
         }
-        row.peakPerMapByte = 4;
+        // Tables of 40 bytes for every seven bytes of the map, and their listing.
+        row.peakPerMapByte = shape == Crowded::WordsFillTheMap && row.code == 0 ? 8 : 4;
         rows.push_back(std::move(row));
     }
 }
@@ -538,7 +560,7 @@ TEST_P(BadInputTest, EndsWithTheOutcomeAUserCanActOn) {
 
     EXPECT_EQ(run.code, row.code) << run.err;
     if (row.code == ExitSuccess) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, row.warnings);
     } else {
         EXPECT_EQ(run.out, "") << "no output may be printed when the run fails";
         const auto lines = Lines(run.err);

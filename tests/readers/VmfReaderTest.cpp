@@ -318,8 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 3,000 names of 100 KB from a map of 100 KB: 300 MB of names.
         HugeCase{"LongNameForThousandsOfWords", 3000, 100000, true},
-        // A spawn point for every seven bytes of the map.
-        HugeCase{"WordsFillingTheMap", 150000, 4, true},
+        // Just past four times the map and 64 MiB: 700 names of 100 KB from a map of 105 KB.
+        HugeCase{"LongNameJustPastTheBound", 700, 100000, true},
+        HugeCase{"LongNameJustWithinTheBound", 650, 100000, false},
+        // A spawn point for every seven bytes of the map: a few times the map, read in full.
+        HugeCase{"WordsFillingTheMap", 150000, 4, false},
+        HugeCase{"NineThousandWordsBeforeOneSpawner", 9000, 4, false},
         // A few dozen copies of a modest name stay well within what the map may give.
         HugeCase{"FewWordsBeforeALongName", 40, 2000, false},
         HugeCase{"ThousandsOfWordsBeforeAShortName", 3000, 8, false}),
