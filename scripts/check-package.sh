@@ -35,7 +35,7 @@ id=org.tambrix.Tambrix
 echo "-- desktop-file-validate, appstreamcli validate"
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-for size in 16 24 32 48 64 72 96 128; do
+for size in 16 24 32 48 64 72 96 128 256; do
     [[ -s "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" ]] || fail "no ${size}px icon"
 done
 

@@ -8,14 +8,14 @@
 namespace tambrix::ui {
 
 /// The sizes of the program's icon in 32-bit colour, in pixels square.
-inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 72, 96, 128};
+inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 64, 72, 96, 128, 256};
 
 /// The program's icon drawn at `size` pixels square, in 32-bit colour with alpha.
 QImage DrawIconImage(int size);
 
-/// The twelve images of the program's icon, as an icon file holds them: 16, 24, 32 and 48 pixels
-/// in 256 colours (8-bit indexed, transparent corners kept), then 16, 24, 32, 48, 64, 72, 96 and
-/// 128 pixels in 32-bit colour with alpha.
+/// The thirteen images of the program's icon, as an icon file holds them: 16, 24, 32 and 48
+/// pixels in 256 colours (8-bit indexed, transparent corners kept), then 16, 24, 32, 48, 64, 72,
+/// 96, 128 and 256 pixels in 32-bit colour with alpha.
 QList<QImage> ProgramIconImages();
 
 /// The program's icon for its windows: the 32-bit images of ProgramIconImages (a QIcon keeps one

@@ -1,4 +1,5 @@
-// The Windows program file's resources: the program's icon, image by image, and the version.
+// The Windows program files' resources: the program's icon, image by image, and the version, in
+// the window program and in its command-line companion.
 
 #include "ui/ProgramArt.h"
 
@@ -15,9 +16,8 @@ namespace {
 // The program file's resources, loaded as data.
 class ProgramFile {
 public:
-    ProgramFile()
-        : m_module(LoadLibraryExW(QString::fromUtf8(TAMBRIX_PROGRAM_FILE).toStdWString().c_str(),
-                                  nullptr,
+    explicit ProgramFile(const QString& path)
+        : m_module(LoadLibraryExW(path.toStdWString().c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
     ~ProgramFile() {
         if (m_module != nullptr) {
@@ -66,20 +66,47 @@ class ProgramFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void carriesTheProgramIcon_data();
     void carriesTheProgramIcon();
+    void carriesTheVersion_data();
     void carriesTheVersion();
 };
+
+namespace {
+
+void AddProgramRows() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("namesQt");
+    QTest::newRow("tambrix") << QString::fromUtf8(TAMBRIX_PROGRAM_FILE) << QStringLiteral("tambrix")
+                             << QStringLiteral("Tambrix: ") << true;
+    QTest::newRow("tambrix-cli") << QString::fromUtf8(TAMBRIX_CLI_FILE)
+                                 << QStringLiteral("tambrix-cli")
+                                 << QStringLiteral("Tambrix command line: ") << false;
+}
+
+} // namespace
+
+void ProgramFileTest::carriesTheProgramIcon_data() {
+    AddProgramRows();
+}
+
+void ProgramFileTest::carriesTheVersion_data() {
+    AddProgramRows();
+}
 
 // The icon group lists the icon file's images in its order, and each image resource holds the
 // same bytes as the icon file drawn from the program's art.
 void ProgramFileTest::carriesTheProgramIcon() {
-    const ProgramFile program;
-    QVERIFY2(program.IsLoaded(), TAMBRIX_PROGRAM_FILE);
+    QFETCH(QString, path);
+    const ProgramFile program(path);
+    QVERIFY2(program.IsLoaded(), qPrintable(path));
     const QByteArray group = program.Resource(MAKEINTRESOURCEW(14), 1); // RT_GROUP_ICON
     const QByteArray file = IconFile(ProgramIconImages());
     QVERIFY(group.size() >= 6);
     const quint16 count = Read16(file, 4);
-    QCOMPARE(count, 12);
+    QCOMPARE(count, 13);
     QCOMPARE(Read16(group, 4), count);
     QCOMPARE(group.size(), 6 + 14 * count);
     for (quint16 n = 0; n < count; ++n) {
@@ -96,20 +123,22 @@ void ProgramFileTest::carriesTheProgramIcon() {
     }
     // What the system makes of it: a 48-pixel icon in full colour.
     HICON icon = nullptr;
-    QCOMPARE(ExtractIconExW(QString::fromUtf8(TAMBRIX_PROGRAM_FILE).toStdWString().c_str(), 0,
-                            &icon, nullptr, 1),
-             1u);
+    QCOMPARE(ExtractIconExW(path.toStdWString().c_str(), 0, &icon, nullptr, 1), 1u);
     QVERIFY(icon != nullptr);
     DestroyIcon(icon);
 }
 
 void ProgramFileTest::carriesTheVersion() {
-    const std::wstring path = QString::fromUtf8(TAMBRIX_PROGRAM_FILE).toStdWString();
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(bool, namesQt);
+    const std::wstring file = path.toStdWString();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
     QVERIFY(size > 0);
     QByteArray info(static_cast<qsizetype>(size), '\0');
-    QVERIFY(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+    QVERIFY(GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
 
     void* fixed = nullptr;
     UINT fixedSize = 0;
@@ -122,10 +151,10 @@ void ProgramFileTest::carriesTheVersion() {
                                 .arg(HIWORD(version->dwFileVersionLS));
     QCOMPARE(numbers, QStringLiteral(TAMBRIX_VERSION));
 
-    const auto text = [&](const wchar_t* name) {
+    const auto text = [&](const wchar_t* field) {
         void* value = nullptr;
         UINT length = 0;
-        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + field;
         if (!VerQueryValueW(info.constData(), key.c_str(), &value, &length) || length == 0) {
             return QString();
         }
@@ -134,8 +163,14 @@ void ProgramFileTest::carriesTheVersion() {
     QCOMPARE(text(L"ProductName"), QStringLiteral("Tambrix"));
     QCOMPARE(text(L"ProductVersion"), QStringLiteral(TAMBRIX_VERSION));
     QCOMPARE(text(L"FileVersion"), QStringLiteral(TAMBRIX_VERSION));
-    QCOMPARE(text(L"OriginalFilename"), QStringLiteral("tambrix.exe"));
-    QVERIFY(text(L"FileDescription").startsWith(QStringLiteral("Tambrix: ")));
+    QCOMPARE(text(L"OriginalFilename"), name + QStringLiteral(".exe"));
+    QVERIFY2(text(L"FileDescription").startsWith(description),
+             qPrintable(text(L"FileDescription")));
+    // The licence, and Qt's where the program holds Qt.
+    QVERIFY2(text(L"LegalCopyright").contains(QStringLiteral("GPL-3.0-or-later")),
+             qPrintable(text(L"LegalCopyright")));
+    QVERIFY(text(L"Comments").contains(QStringLiteral("GNU General Public License")));
+    QCOMPARE(text(L"Comments").contains(QStringLiteral("Qt under the GNU Lesser")), namesQt);
 }
 
 QTEST_MAIN(ProgramFileTest)

@@ -105,7 +105,7 @@ void frmAboutTest::iconHoldsEveryImage_data() {
     for (int size : {16, 24, 32, 48}) {
         QTest::newRow(QByteArray::number(size) + "-256-colours") << index++ << size << true;
     }
-    for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+    for (int size : {16, 24, 32, 48, 64, 72, 96, 128, 256}) {
         QTest::newRow(QByteArray::number(size) + "-32-bit") << index++ << size << false;
     }
 }
@@ -115,7 +115,7 @@ void frmAboutTest::iconHoldsEveryImage() {
     QFETCH(int, size);
     QFETCH(bool, indexed);
     const QList<QImage> images = ProgramIconImages();
-    QCOMPARE(images.size(), 12);
+    QCOMPARE(images.size(), 13);
     const QImage& image = images[index];
     QCOMPARE(image.size(), QSize(size, size));
     QSet<QRgb> colours;
@@ -140,11 +140,11 @@ void frmAboutTest::iconHoldsEveryImage() {
 // The icon file of the program file's resources, read back by Qt's own reader of that format.
 void frmAboutTest::iconFileHoldsEveryImage() {
     const QList<QImage> images = ProgramIconImages();
-    QCOMPARE(images.size(), 12);
+    QCOMPARE(images.size(), 13);
     QByteArray bytes = IconFile(images);
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "ico");
-    QCOMPARE(reader.imageCount(), 12);
+    QCOMPARE(reader.imageCount(), 13);
     for (int n = 0; n < images.size(); ++n) {
         const QImage drawn = n < 4 ? images[n] : images[n].convertToFormat(QImage::Format_ARGB32);
         QVERIFY(reader.jumpToImage(n));
