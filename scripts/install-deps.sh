@@ -11,7 +11,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     xvfb xauth imagemagick time
     lintian desktop-file-utils appstream file
-    g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+    g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xdotool openbox
 )
 
 missing=()

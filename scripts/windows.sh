@@ -2,10 +2,13 @@
 # Builds both programs for 64-bit Windows on this Debian machine (MinGW-w64 and a static Qt built
 # from Debian's own source), runs every test under Wine, and packs the portable zip
 #   build/windows/tambrix-VERSION-windows-x64.zip
-# with tambrix.exe, tambrix-cli.exe and appinfo.ini side by side, the README and the licence texts
-# of everything linked into the programs. Then it proves the zip: unpacked into a folder whose
-# name is not ASCII, tambrix.exe must open the example map there and tambrix-cli.exe must give
-# the bytes of the Linux build.
+# with tambrix.exe and tambrix-cli.exe (stripped) and appinfo.ini side by side, the README for
+# its user, the program's licence and those of everything linked into the programs, and the
+# complete source of the build (tambrix-VERSION-source.tar.gz, which the LGPL of the static Qt
+# asks for, so that a user can build against another Qt). Then it proves the zip: unpacked into a
+# folder whose name is not ASCII, tambrix.exe must open the example map there and keep its recent
+# maps beside itself, tambrix-cli.exe must give the bytes of the Linux build, and a run that can
+# write nothing must leave the shipped appinfo.ini as it was.
 #
 # The libraries and Qt are built once into a cache outside the clone (scripts/windows-deps.sh,
 # scripts/windows-qt.sh); Qt takes about 45 minutes of one core the first time. TAMBRIX_JOBS sets
@@ -33,8 +36,23 @@ echo "== $name.zip"
 stage=$build/package/$name
 rm -rf "$build/package" "$zip"
 mkdir -p "$stage/licenses"
-cp "$build/bin/tambrix.exe" "$build/bin/tambrix-cli.exe" "$stage/"
-cp examples/appinfo.ini README.md "$stage/"
+# Stripped: the symbols and debugging sections are half of each program file.
+for program in tambrix.exe tambrix-cli.exe; do
+    x86_64-w64-mingw32-strip -o "$stage/$program" "$build/bin/$program"
+    echo "$program: $(du -k "$build/bin/$program" | cut -f1) KiB built, $(du -k "$stage/$program" | cut -f1) KiB stripped"
+done
+cp examples/appinfo.ini "$stage/"
+sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/README.txt"
+cp LICENSE "$stage/LICENSE.txt"
+# The complete source of what was built: the commit, with any change to its files not yet
+# committed.
+source_commit=$(git stash create 2>/dev/null || true)
+source_commit=${source_commit:-HEAD}
+if [[ -n $(git status --porcelain --untracked-files=normal 2>/dev/null | grep '^??' || true) ]]; then
+    echo "windows.sh: files that git does not track are not in the source archive" >&2
+fi
+git archive --format=tar.gz --prefix="tambrix-$version/" -o "$stage/tambrix-$version-source.tar.gz" \
+    "$source_commit"
 # What the programs hold besides their own code, all linked statically: Qt with the libraries
 # bundled into it, liblzma, CLI11 and nlohmann/json (header-only, in tambrix-cli.exe), and the
 # runtime of MinGW-w64 with its threads library and GCC's C++ library.
@@ -49,6 +67,9 @@ copy_copyright mingw-w64-x86-64-dev mingw-w64-runtime
 copy_copyright gcc-mingw-w64-base gcc-runtime
 qt_version=$(sed -n 's/^qt6-base \([^;]*\);.*/\1/p' "$qt_prefix/tambrix-qt-build.txt")
 cat >"$stage/licenses/README.txt" <<EOF
+Tambrix $version is free software under the GNU General Public License, version 3 or later
+(../LICENSE.txt); its complete source is ../tambrix-$version-source.tar.gz.
+
 Tambrix $version for 64-bit Windows links these libraries statically:
 
 - Qt's base modules (Core, Gui, Widgets), built from Debian's qt6-base $qt_version source,
@@ -89,14 +110,62 @@ fail() {
     failures=$((failures + 1))
 }
 
+# What the zip holds besides the programs.
+for file in appinfo.ini README.txt LICENSE.txt "tambrix-$version-source.tar.gz" licenses/README.txt \
+    licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt; do
+    [[ -s $unpacked/$file ]] || fail "the zip holds no $file"
+done
+if tar -tzf "$unpacked/tambrix-$version-source.tar.gz" | grep -qx "tambrix-$version/scripts/windows.sh" &&
+    tar -tzf "$unpacked/tambrix-$version-source.tar.gz" | grep -qx "tambrix-$version/LICENSE"; then
+    echo "the zip holds the licence texts and the source archive"
+else
+    fail "the source archive lacks scripts/windows.sh or LICENSE"
+fi
+# Stripped: no symbol table and no debugging sections.
+for program in tambrix.exe tambrix-cli.exe; do
+    if x86_64-w64-mingw32-objdump -h "$unpacked/$program" | grep -q ' \.debug' ||
+        [[ -n $(x86_64-w64-mingw32-nm "$unpacked/$program" 2>/dev/null | head -n 1) ]]; then
+        fail "$program in the zip is not stripped"
+    else
+        echo "$program is stripped: $(du -k "$unpacked/$program" | cut -f1) KiB"
+    fi
+done
+
 # The window program, started from the unpacked folder on its own settings file, opens the
-# example map there and says what its window shows.
+# example map there and says what its window shows. Its recent maps land beside it, in
+# tambrix.ini, and nothing in the profile.
+profile_store=$(find "$WINEPREFIX/drive_c/users" -path '*/tambrix/tambrix.ini' 2>/dev/null | head -n 1)
+profile_before=$( [[ -n $profile_store ]] && md5sum <"$profile_store" || echo none)
 if shown=$(cd "$maps" && "$wine_run" "$unpacked/tambrix.exe" --check пример.vmf 2>&1) &&
     [[ $shown == *"WeaponSpawns - 3"*"ItemSpawns - 2"*"пример.vmf"* ]]; then
     echo "tambrix.exe opened the example map: $(echo "$shown" | tr '\n' ' ')"
 else
     fail "tambrix.exe --check on the example map printed: $shown"
 fi
+if grep -q 'recentMaps=.*vmf' "$unpacked/tambrix.ini" 2>/dev/null; then
+    echo "recent maps kept beside the programs: $(grep 'recentMaps=' "$unpacked/tambrix.ini")"
+else
+    fail "tambrix.exe kept no recent map in $unpacked/tambrix.ini"
+fi
+profile_store=$(find "$WINEPREFIX/drive_c/users" -path '*/tambrix/tambrix.ini' 2>/dev/null | head -n 1)
+profile_after=$( [[ -n $profile_store ]] && md5sum <"$profile_store" || echo none)
+[[ $profile_before == "$profile_after" ]] || fail "tambrix.exe wrote $profile_store in the profile"
+
+# A copy that can write nothing beside itself (its settings read-only, a folder where its
+# tambrix.ini would go): it still opens the map, and its shipped appinfo.ini stays as it was.
+locked="$folder/Только чтение"
+cp -r "$unpacked" "$locked"
+rm -f "$locked/tambrix.ini"
+mkdir "$locked/tambrix.ini"
+chmod a-w "$locked/appinfo.ini"
+if shown=$(cd "$maps" && "$wine_run" "$locked/tambrix.exe" --check пример.vmf 2>&1) &&
+    [[ $shown == *"WeaponSpawns - 3"* ]] && cmp -s "$locked/appinfo.ini" examples/appinfo.ini &&
+    [[ -d $locked/tambrix.ini && -z $(ls -A "$locked/tambrix.ini") ]]; then
+    echo "a copy that can write nothing opened the map and left appinfo.ini as shipped"
+else
+    fail "the copy that can write nothing printed: $shown"
+fi
+chmod -R u+w "$locked"
 
 # compare LABEL ARGS...: the same command in the maps folder from the zip and from the Linux build.
 compare() {
@@ -115,6 +184,14 @@ compare() {
 compare "scan of an editor map" scan пример.vmf
 compare "scan --json of a compiled map" scan Zoë.bsp --json
 compare "loadout" loadout пример.vmf --set weapon_spawn_hall=weapon_beta@5 --color=never
+# A saved loadout whose name is not ASCII, read back with --from; one of its spawn points is
+# gone from the map, so that check has something to report.
+(cd "$maps" && "$linux_cli" loadout пример.vmf --set weapon_spawn_hall=weapon_beta@7 \
+    --set weapon_spawn_bridge=weapon_alpha@9 --color=never |
+    sed 's/weapon_spawn_hall/weapon_spawn_gone/' >"Zoë загрузка 🗺.txt")
+compare "loadout --from a loadout named outside ASCII" loadout пример.vmf \
+    --from "Zoë загрузка 🗺.txt" --color=never
+compare "check --from a loadout named outside ASCII" check пример.vmf --from "Zoë загрузка 🗺.txt"
 (cd "$maps" && "$wine_run" "$unpacked/tambrix-cli.exe" loadout Zoë.bsp -o "Выход Zoë.txt")
 (cd "$maps" && "$linux_cli" loadout Zoë.bsp -o linux.txt)
 if cmp -s "$maps/Выход Zoë.txt" "$maps/linux.txt"; then
