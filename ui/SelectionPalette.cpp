@@ -2,6 +2,10 @@
 
 #include "ui/SpawnList.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +81,31 @@ QPalette WithUnfocusedSelection(QPalette palette) {
         QPalette::Inactive, QPalette::HighlightedText,
         ContrastRatio(onFocused, unfocused) >= ContrastRatio(text, unfocused) ? onFocused : text);
     return palette;
+}
+
+void SelectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    if (!(item.state & QStyle::State_Selected)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The view marks its entries active only while it has the focus.
+    QPalette::ColorGroup group = QPalette::Disabled;
+    if (item.state & QStyle::State_Enabled) {
+        group = (item.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    }
+    painter->fillRect(item.rect, item.palette.brush(group, QPalette::Highlight));
+    const QColor text = item.palette.color(group, QPalette::HighlightedText);
+    // The entry's own text colour (a grey "(no name)") gives way to the selection's, which reads
+    // on it.
+    item.palette.setColor(QPalette::Text, text);
+    item.palette.setColor(QPalette::WindowText, text);
+    item.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 }
 
 } // namespace tambrix::ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QStyledItemDelegate>
 
 namespace tambrix::ui {
 
@@ -20,5 +21,17 @@ inline constexpr double UnfocusedSelectionContrast = 3.0;
 /// and made grey first where it looks like the focused one. The text on it is whichever of the
 /// palette's text colours reads best there.
 QPalette WithUnfocusedSelection(QPalette palette);
+
+/// Draws the selection of a list's entries in its palette's colours, the focused list's
+/// (Highlight of the Active group) and that of a list without the focus (of the Inactive group),
+/// whatever the style: the Windows Vista style would otherwise draw it in the system theme's pale
+/// colours. The rest of an entry is drawn by the style.
+class SelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
 
 } // namespace tambrix::ui

@@ -50,9 +50,9 @@ const QColor NoNameColour(128, 128, 128);
 /// Draws an entry without text, a spawn point whose uniquename is empty, as a grey "(no name)", so
 /// that it reads as a spawn point rather than a gap in the list. Only the drawing changes: the
 /// entry's text stays empty, as the name in the map and in the loadout is.
-class NamelessEntryDelegate final : public QStyledItemDelegate {
+class NamelessEntryDelegate final : public SelectionDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using SelectionDelegate::SelectionDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
