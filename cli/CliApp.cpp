@@ -144,7 +144,8 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
         const std::filesystem::path mapPath = core::PathFromUtf8(options.map);
         if (readers::MapKindOf(mapPath) == readers::MapKind::Compiled &&
             !readers::FileStartsAsCompiledMap(mapPath)) {
-            return Fail(io, core::Quoted(options.map) + " does not start as a compiled map does.");
+            return Fail(io, core::Quoted(core::ShownFileName(mapPath)) +
+                                " does not start as a compiled map does.");
         }
         io.err << "No qm_entites found.\n";
         return ExitNoSpawners;
