@@ -37,6 +37,7 @@ for folder in tests/data/golden/*/; do
     map="$folder/map.vmf"
     [[ -f "$folder/map.bsp" ]] && map="$folder/map.bsp"
     mapfile -t lines <"$folder/args.txt"
+    lines=("${lines[@]//\{case\}/${folder%/}}") # "{case}" stands for the case's folder
     args=("${lines[0]}" "$map" --settings "$folder/appinfo.ini" "${lines[@]:1}")
     variants=(plain)
     [[ ${lines[0]} == loadout ]] && variants+=(file)

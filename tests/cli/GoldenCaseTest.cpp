@@ -1,5 +1,6 @@
 // Every folder under tests/data/golden is one case: a map (map.vmf or map.bsp), its appinfo.ini,
-// args.txt (the command, then one extra argument a line) and expected.txt, the exact bytes the
+// args.txt (the command, then one extra argument a line, "{case}" standing for the case's own
+// folder, as in "{case}/loadout.txt") and expected.txt, the exact bytes the
 // program must print; expected-err.txt, where there is one, what it must print on standard error
 // (none: nothing); expected-status.txt, where there is one, its exit code (none: 0). The cases
 // are named below, so a folder that goes missing fails its rows.
@@ -20,24 +21,24 @@ namespace fs = std::filesystem;
 const fs::path GoldenDir = fs::path(TAMBRIX_TEST_DATA_DIR) / "golden";
 
 /// The cases of the loadout command: they also write a file and colour their output.
-const std::vector<std::string> LoadoutCases = {"adjacent-quotes",
-                                               "both",
-                                               "items-only",
-                                               "lzma-entity-lump",
-                                               "name-e9",
-                                               "name-in-both-kinds",
-                                               "negative-min",
-                                               "same-name-twice",
-                                               "set-choice-and-delay",
+const std::vector<std::string> LoadoutCases = {"adjacent-quotes",    "both",
+                                               "from-hand-edited",   "items-only",
+                                               "lzma-entity-lump",   "name-e9",
+                                               "name-in-both-kinds", "negative-min",
+                                               "same-name-twice",    "set-choice-and-delay",
                                                "weapons-only"};
 
 /// The cases of the scan command.
 const std::vector<std::string> ScanCases = {"scan-json", "scan-json-no-spawners",
                                             "scan-json-origins", "scan-plain"};
 
+/// The cases of the check command.
+const std::vector<std::string> CheckCases = {"check-from", "check-names"};
+
 std::vector<std::string> AllCases() {
     std::vector<std::string> cases = LoadoutCases;
     cases.insert(cases.end(), ScanCases.begin(), ScanCases.end());
+    cases.insert(cases.end(), CheckCases.begin(), CheckCases.end());
     std::sort(cases.begin(), cases.end());
     return cases;
 }
@@ -71,7 +72,13 @@ GoldenCase LoadCase(const std::string& name) {
     golden.isLoadout = !lines.empty() && lines[0] == "loadout";
     golden.args = {lines.empty() ? "" : lines[0], map.string(), "--settings",
                    (folder / "appinfo.ini").string()};
-    golden.args.insert(golden.args.end(), lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string arg = lines[i];
+        if (const auto at = arg.find("{case}"); at != std::string::npos) {
+            arg.replace(at, 6, folder.string());
+        }
+        golden.args.push_back(arg);
+    }
     golden.expected = ReadBytes(folder / "expected.txt");
     golden.expectedErr = ReadBytes(folder / "expected-err.txt");
     if (const auto status = ReadBytes(folder / "expected-status.txt"); !status.empty()) {
@@ -99,7 +106,7 @@ TEST_P(GoldenLoadoutTest, SavesTheSameBytesWithOutputOption) {
     const auto target = dir.Write("loadout.txt", "an older loadout that must be replaced");
     golden.args.insert(golden.args.end(), {"-o", target, "--color=never"});
     const auto run = RunInProcess(golden.args);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, golden.expectedErr);
     EXPECT_EQ(run.code, ExitSuccess);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadBytes(target), golden.expected);
