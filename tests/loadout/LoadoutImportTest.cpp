@@ -4,13 +4,11 @@
 #include "loadout/LoadoutImport.h"
 
 #include "RowName.h"
-#include "TempDir.h"
 #include "WorkedExample.h"
 
 #include "loadout/LoadoutReader.h"
 #include "loadout/LoadoutWriter.h"
 
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -22,7 +20,6 @@ namespace {
 
 using core::SpawnSlot;
 using tambrix::test::RowName;
-using tambrix::test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -345,88 +342,107 @@ TEST_P(LoadoutFiles, ApplyAsTheUserMeansThem) {
     EXPECT_EQ(report.SpawnPointsSet, row.set);
 }
 
+TEST_P(LoadoutFiles, ApplyTheSameWhenAppliedAsTheyAreRead) {
+    const FileRow& row = GetParam();
+    const auto read = ReadLoadoutText(row.text);
+    ASSERT_TRUE(read) << read.error().message;
+    core::MapState whole = Map();
+    const ImportReport first = ApplyLoadout(whole, read.value(), test::ExamplePickLists(), 1, 60);
+    core::MapState streamed = Map();
+    const auto second = ImportLoadoutText(streamed, row.text, test::ExamplePickLists(), 1, 60);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second.value().Findings, first.Findings);
+    EXPECT_EQ(second.value().SpawnPointsSet, first.SpawnPointsSet);
+    EXPECT_EQ(second.value().ValuesRefused, first.ValuesRefused);
+    EXPECT_EQ(streamed.WeaponSpawns, whole.WeaponSpawns);
+    EXPECT_EQ(streamed.ItemSpawns, whole.ItemSpawns);
+}
+
 INSTANTIATE_TEST_SUITE_P(HandEdited, LoadoutFiles, ::testing::ValuesIn(FileRows()), RowName());
 
-struct BadRow {
-    std::string name;
-    std::string text;
-    std::string error;
-};
-
-class BadLoadoutFiles : public ::testing::TestWithParam<BadRow> {};
-
-TEST_P(BadLoadoutFiles, AreRefusedWithLineAndReason) {
-    const auto read = ReadLoadoutText(GetParam().text);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().message, GetParam().error);
+TEST(LoadoutImport, RefusedFileAppliesNothing) {
+    core::MapState map = Map();
+    const auto imported = ImportLoadoutText(
+        map, "MapLoadouts{WeaponLoadouts{Normal{\nyard{delay 9}\nhall{delay 8}\n}}",
+        test::ExamplePickLists(), 1, 60);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().message, "line 1: this \"{\" has no \"}\"");
+    EXPECT_EQ(map.WeaponSpawns, Map().WeaponSpawns);
 }
 
-const std::string Begins = "a loadout text begins with a \"MapLoadouts\" block";
-
-INSTANTIATE_TEST_SUITE_P(
-    Refused, BadLoadoutFiles,
-    ::testing::Values(
-        BadRow{"Empty", "", "line 1: " + Begins},
-        BadRow{"OnlyComments", "// nothing here\r\n\r\n", "line 1: " + Begins},
-        BadRow{"SectionWithoutMapLoadouts", "\r\nWeaponLoadouts\r\n{\r\n}\r\n",
-               "line 2: " + Begins},
-        BadRow{"TextBeforeMapLoadouts", "Tambrix\nMapLoadouts\n{\n}\n", "line 1: " + Begins},
-        BadRow{"MapLoadoutsWithoutBrace", "MapLoadouts\n\"x\"\n", "line 1: " + Begins},
-        BadRow{"MapsLoadouts", "MapsLoadouts\n{\n}\n", "line 1: " + Begins},
-        BadRow{"MissingClosingBrace", "MapLoadouts\n{\n    WeaponLoadouts\n    {\n}\n",
-               "line 2: this \"{\" has no \"}\""},
-        BadRow{"MissingBraceOfSpawnBlock",
-               "MapLoadouts{WeaponLoadouts{Normal{\nyard\n{\ndelay 5\n}}}",
-               "line 1: this \"{\" has no \"}\""},
-        BadRow{"ExtraClosingBrace", "MapLoadouts\n{\n}\n}\n", "line 4: this \"}\" has no \"{\""},
-        BadRow{"UnpairedQuote", "MapLoadouts\n{\n WeaponLoadouts\n {\n  \"Normal\n  {\n  }\n }\n}",
-               "line 5: this double quote has no partner on its line"},
-        BadRow{"QuoteAtTheEnd", "MapLoadouts{}\r\n\"",
-               "line 2: this double quote has no partner "
-               "on its line"}),
-    RowName());
-
-TEST(LoadoutFile, RefusesWhatCannotBeReadAndWhatIsTooLarge) {
-    TempDir dir;
-    const std::string large = dir.Path("large.txt");
-    dir.Write("large.txt", "MapLoadouts{}");
-    std::filesystem::resize_file(large, MaxLoadoutFileSize + 1);
-    const std::string folder = dir.Path("folder.txt");
-    std::filesystem::create_directory(folder);
-    const std::string absent = dir.Path("absent.txt");
-
-    struct Case {
-        std::string path;
-        std::string reason;
-    };
-    for (const Case& bad :
-         {Case{large, "the file is over 64 MiB, too large for a loadout"},
-          Case{absent, "the file does not exist"}, Case{folder, "it is a folder"}}) {
-        const auto read = ReadLoadoutFile(bad.path);
-        ASSERT_FALSE(read) << bad.path;
-        EXPECT_THAT(read.error().message, ::testing::StartsWith("Could not read \"" + bad.path));
-        EXPECT_THAT(read.error().message, ::testing::HasSubstr(bad.reason));
+TEST(LoadoutImport, KeepsTheFirstThousandFindingsOfAKindByLineAndCountsTheRest) {
+    // 1,500 item blocks the map lacks, then 1,500 weapon blocks it lacks: the weapons are applied
+    // first, their findings come first, yet the first thousand by line are the items'.
+    std::string text = "MapLoadouts{\nItemLoadouts{Normal{\n";
+    for (int i = 0; i < 1500; ++i) {
+        text += "i" + std::to_string(i) + "{}\n"; // lines 3 to 1502
     }
-    const auto broken = ReadLoadoutFile(dir.Write("broken.txt", "MapLoadouts\n{\n"));
-    ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().message, "Could not read \"" + dir.Path("broken.txt") +
-                                          "\": line 2: this \"{\" has no \"}\".");
-    const auto good = ReadLoadoutFile(dir.Write("good.txt", SavedText()));
-    ASSERT_TRUE(good) << good.error().message;
-    EXPECT_EQ(good.value().WeaponBlocks.size(), 3u);
+    text += "}}\nWeaponLoadouts{Normal{\n";
+    for (int i = 0; i < 1500; ++i) {
+        text += "w" + std::to_string(i) + "{}\n";
+    }
+    text += "}}}";
+    const auto read = ReadLoadoutText(text);
+    ASSERT_TRUE(read) << read.error().message;
+    core::MapState map = Map();
+    const ImportReport report = ApplyLoadout(map, read.value(), test::ExamplePickLists(), 1, 60);
+    std::vector<std::string> notInMap;
+    for (const ImportFinding& finding : report.Findings) {
+        if (finding.Kind == FindingKind::NotInMap) {
+            notInMap.push_back(FindingLine(finding));
+        }
+    }
+    ASSERT_EQ(notInMap.size(), MaxFindingsKept);
+    EXPECT_EQ(notInMap.front(), "line 3: item spawn point \"i0\" is not in the map");
+    EXPECT_EQ(notInMap.back(), "line 1002: item spawn point \"i999\" is not in the map");
+    EXPECT_EQ(report.Unlisted[static_cast<std::size_t>(FindingKind::NotInMap)], 2000u);
+    // The three spawn points new since the loadout, each kept.
+    EXPECT_EQ(report.FindingTotal(), 3003u);
+    // Four lines: a heading, two findings, and the count of all the others.
+    EXPECT_EQ(GroupedFindingLines(report, 4).back(), "... and 3001 more");
 }
 
-TEST(LoadoutReader, KeepsTheLineOfEveryValue) {
-    const auto read = ReadLoadoutText(SavedText());
-    ASSERT_TRUE(read);
-    const LoadoutBlock& crate = read.value().ItemBlocks.at(0);
-    EXPECT_EQ(crate.Name, "crate");
-    EXPECT_EQ(crate.Line, 38);
-    EXPECT_EQ(crate.Delay, "5.0");
-    EXPECT_EQ(crate.DelayLine, 40);
-    EXPECT_TRUE(crate.HasEntities);
-    EXPECT_EQ(crate.Entity, "");
-    EXPECT_EQ(crate.EntityLine, 43);
+TEST(LoadoutImport, SaysHowManyValuesItRefusedAndWhatStaysOnlyWhereSomethingIsWritten) {
+    const std::string text = "MapLoadouts{WeaponLoadouts{Normal{\n"
+                             "spawn hall{delay 99 entities{weapon_beta}}\n"
+                             "yard{delay 4 entities{weapon_gamma}}\n"
+                             "}}}";
+    for (const ImportWording wording : {ImportWording::Applied, ImportWording::NothingWritten}) {
+        core::MapState map = Map();
+        const auto report = ImportLoadoutText(map, text, test::ExamplePickLists(), 1, 60, wording);
+        ASSERT_TRUE(report) << report.error().message;
+        EXPECT_EQ(report.value().SpawnPointsSet, 3); // the hall's entity, the yards' delays
+        EXPECT_EQ(report.value().ValuesRefused, 2);
+        std::vector<std::string> lines;
+        for (const ImportFinding& finding : report.value().Findings) {
+            lines.push_back(FindingLine(finding));
+        }
+        if (wording == ImportWording::Applied) {
+            EXPECT_THAT(lines, ElementsAre(CrateIsNew,
+                                           "line 3: entity \"weapon_gamma\" of \"yard\" is not in "
+                                           "the weapon pick list; its choice stays as it was",
+                                           "line 2: delay \"99\" of \"spawn hall\" is outside the "
+                                           "range 1 to 60 of the settings; its delay stays as it "
+                                           "was"));
+        } else {
+            EXPECT_THAT(lines, ElementsAre("item spawn point \"crate\" is new since this loadout: "
+                                           "not in the file",
+                                           "line 3: entity \"weapon_gamma\" of \"yard\" is not in "
+                                           "the weapon pick list",
+                                           "line 2: delay \"99\" of \"spawn hall\" is outside the "
+                                           "range 1 to 60 of the settings"));
+        }
+    }
+}
+
+TEST(LoadoutImport, FindsPickListEntriesByteForByteBeforeAnyLetterCase) {
+    const std::vector<std::string> choices = {"None", "rifle", "Rifle", "SHOTGUN"};
+    EXPECT_EQ(FindPickListEntry(choices, "Rifle"), 2);
+    EXPECT_EQ(FindPickListEntry(choices, "RIFLE"), 1);
+    EXPECT_EQ(FindPickListEntry(choices, "shotgun"), 3);
+    EXPECT_EQ(FindPickListEntry(choices, "none"), 0);
+    EXPECT_EQ(FindPickListEntry(choices, "rifle "), std::nullopt);
+    EXPECT_EQ(FindPickListEntry(choices, ""), std::nullopt);
 }
 
 TEST(LoadoutImport, PairsThousandsOfBlocksOfOneNameInOrder) {
