@@ -405,7 +405,9 @@ private:
         const std::size_t count = hull.size() == 2 ? 1 : hull.size();
         for (std::size_t i = 0; i < count; ++i) {
             m_geometry.Edges.push_back({hull[i], hull[(i + 1) % hull.size()]});
-            m_geometry.Extent.Add(hull[i]);
+        }
+        for (const Point2 corner : hull) {
+            m_geometry.Extent.Add(corner);
         }
     }
 

@@ -127,6 +127,22 @@ TEST(EditorMapGeometry, SidesWrittenTheOtherWayRoundGiveTheSameOutline) {
     EXPECT_THAT(Outline(geometry.Edges), UnorderedElementsAreArray(Rectangle(0, 0, 32, 16)));
 }
 
+TEST(EditorMapGeometry, FlatBrushIsOneLineWithBothEndsInTheExtent) {
+    // Two sides face each other on x = 0: from above the brush is the line from (0, 0) to
+    // (0, 64).
+    const std::vector<std::string> sides = {Side({0, 64, 0}, {0, 0, 0}, {0, 0, 64}),
+                                            Side({0, 64, 64}, {0, 0, 64}, {0, 0, 0}),
+                                            Side({-16, 64, 64}, {16, 64, 64}, {16, 0, 64}),
+                                            Side({-16, 0, 0}, {16, 0, 0}, {16, 64, 0}),
+                                            Side({16, 64, 64}, {-16, 64, 64}, {-16, 64, 0}),
+                                            Side({16, 0, 0}, {-16, 0, 0}, {-16, 0, 64})};
+    const MapGeometry geometry = EditorMapGeometry(World(Solid(sides)));
+    ASSERT_EQ(geometry.Brushes, 1u);
+    EXPECT_THAT(Outline(geometry.Edges), ElementsAre(Ends{{0, 0}, {0, 64}}));
+    EXPECT_EQ(geometry.Extent.MinY, 0);
+    EXPECT_EQ(geometry.Extent.MaxY, 64);
+}
+
 TEST(EditorMapGeometry, BrushEntitiesCountAndHiddenOrLooseBrushesDoNot) {
     const std::string map =
         World(Box(0, 0, 0, 16, 16, 16) + "\thidden\n\t{\n" + Box(100, 100, 0, 116, 116, 16) +
