@@ -317,6 +317,7 @@ std::string GenerateVmf(const MapShape& shape, MapManifest& manifest) {
     world.WorldClose();
     text += entities;
     manifest.fileBytes = text.size();
+    manifest.brushes += unused.brushes;
     return text;
 }
 
