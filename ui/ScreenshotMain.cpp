@@ -1,11 +1,13 @@
-// Draws the pictures of the README: the main window with a map open and an entry selected, and
-// the output window with its loadout. Run under a virtual display by scripts/screenshots.sh.
+// Draws the pictures of the README: the main window with a map open and an entry selected, its
+// Map Overview, and the output window with its loadout. Run under a virtual display by
+// scripts/screenshots.sh.
 //
 //   tambrix-screenshots <map> <appinfo.ini> <folder for the pictures>
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
 #include "ui/DropDownList.h"
+#include "ui/MapOverview.h"
 #include "ui/ScrollBar.h"
 #include "ui/frmMain.h"
 #include "ui/frmOutput.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -83,6 +86,23 @@ int main(int argc, char* argv[]) {
     }
     QCoreApplication::processEvents();
     bool ok = Save(window, folder.filePath(QStringLiteral("main-window.png")));
+
+    // The overview beside it, once it has read the map's shape.
+    window.mnuOverview_Click();
+    if (tambrix::ui::MapOverview* overview = window.OverviewWindow()) {
+        overview->resize(560, 420);
+        while (overview->GeometryPending()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QCoreApplication::processEvents();
+        overview->Canvas()->Fit();
+        QCoreApplication::processEvents();
+        ok = Save(*overview, folder.filePath(QStringLiteral("map-overview.png"))) && ok;
+        overview->close();
+    } else {
+        ok = false;
+    }
 
     QTimer::singleShot(100, &window, [&] {
         if (tambrix::ui::frmOutput* output = window.OutputWindow()) {

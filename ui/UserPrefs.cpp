@@ -13,6 +13,7 @@ namespace {
 const QString RecentKey = QStringLiteral("recentMaps");
 const QString MapFolderKey = QStringLiteral("dialogs/mapFolder");
 const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
+const QString OverviewPlaceKey = QStringLiteral("windows/overview");
 
 /// Where the store lives for this run: empty for the user's own settings place, else the INI
 /// file beside a portable program.
@@ -112,6 +113,14 @@ QString LoadoutFolder() {
 
 void RememberLoadoutFolder(const QString& loadoutPath) {
     RememberFolderOf(LoadoutFolderKey, loadoutPath);
+}
+
+QRect OverviewPlace() {
+    return Value(OverviewPlaceKey).toRect();
+}
+
+void RememberOverviewPlace(const QRect& place) {
+    SetValue(OverviewPlaceKey, place);
 }
 
 } // namespace tambrix::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +37,11 @@ void RememberMapFolder(const QString& mapPath);
 QString LoadoutFolder();
 /// Remembers the folder of `loadoutPath` for the next save dialog.
 void RememberLoadoutFolder(const QString& loadoutPath);
+
+/// Where the Map Overview window stood last (frame position and client size); empty before it
+/// was first closed.
+QRect OverviewPlace();
+/// Remembers the place of the Map Overview window.
+void RememberOverviewPlace(const QRect& place);
 
 } // namespace tambrix::ui

@@ -5,6 +5,7 @@
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
 #include "ui/FilePaths.h"
+#include "ui/MapOverview.h"
 #include "ui/ModalWindow.h"
 #include "ui/PathLabel.h"
 #include "ui/ProgramArt.h"
@@ -200,6 +201,14 @@ void frmMain::BuildMenus() {
     connect(&stack, &QUndoStack::redoTextChanged, this, &frmMain::UpdateEditCommands);
     UpdateEditCommands();
 
+    QMenu* mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuOverview = mnuView->addAction(QStringLiteral("Map &Overview"));
+    mnuOverview->setObjectName(QStringLiteral("mnuOverview"));
+    mnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    mnuOverview->setEnabled(false);
+    connect(mnuOverview, &QAction::triggered, this, &frmMain::mnuOverview_Click);
+
     mnuOutput = menuBar()->addMenu(QStringLiteral("&Output"));
     mnuOutput->setObjectName(QStringLiteral("mnuOutput"));
     connect(mnuOutput, &QMenu::aboutToShow, this, &frmMain::mnuOutput_Click);
@@ -358,6 +367,9 @@ void frmMain::OpenPath(const QString& path) {
 
 void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     const bool bsp = kind == readers::MapKind::Compiled;
+    // Opening the open map again (a reload) keeps its overview open on the map read anew.
+    const bool followOverview = m_overview != nullptr && m_overview->isVisible() &&
+                                m_state.IsMapOpen() && m_state.MapPath == PathFromQt(path);
     mnuClose_Click();
     RememberMapFolder(path);
 
@@ -420,6 +432,9 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     AddRecentMap(path);
     FillRecentMenu();
     ShowMapCheck();
+    if (followOverview) {
+        mnuOverview_Click();
+    }
     emit OpeningDone(true);
 }
 
@@ -434,6 +449,7 @@ bool frmMain::MapReady() const {
 void frmMain::UpdateMapCommands() {
     // The Output menu decides this as it opens; its shortcut needs it decided now.
     mnuCreate->setEnabled(MapReady());
+    mnuOverview->setEnabled(MapReady());
     UpdateImportEnabled();
 }
 
@@ -563,6 +579,22 @@ void frmMain::mnuClose_Click() {
     m_history->Clear();
     UpdateMapCommands();
     m_dialogs.CloseNote(this);
+    if (m_overview != nullptr) {
+        m_overview->close(); // the overview shows the open map only
+        m_overview.reset();
+    }
+}
+
+void frmMain::mnuOverview_Click() {
+    if (!MapReady()) {
+        return;
+    }
+    if (m_overview == nullptr) {
+        m_overview = std::make_unique<MapOverview>(m_state, *m_weapons, *m_items, this);
+    }
+    m_overview->ShowMap();
+    m_overview->show();
+    m_overview->raise();
 }
 
 void frmMain::UpdateEditCommands() {

@@ -26,6 +26,7 @@ class QProgressBar;
 
 namespace tambrix::ui {
 
+class MapOverview;
 class PathLabel;
 class frmOutput;
 
@@ -46,6 +47,8 @@ public:
     QString StatusText() const;
     /// The output window, while it exists (made hidden at start-up, discarded when closed).
     frmOutput* OutputWindow() const { return m_output.get(); }
+    /// The Map Overview window, while it is open.
+    MapOverview* OverviewWindow() const { return m_overview.get(); }
     /// How often a reading of an editor map lets the window handle its events, in milliseconds.
     void SetYieldInterval(int milliseconds) { m_yieldIntervalMs = milliseconds; }
     /// The longest loadout text that Create Loadout makes (loadout::MaxLoadoutLength unless a
@@ -75,8 +78,9 @@ public:
     void mnuUndo_Click();              ///< Edit > Undo: takes the last step back
     void mnuRedo_Click();              ///< Edit > Redo: makes the step taken back again
     void mnuExit_Click();
-    void mnuOutput_Click(); ///< the Output menu opens
-    void mnuCreate_Click(); ///< Create Loadout
+    void mnuOutput_Click();   ///< the Output menu opens
+    void mnuCreate_Click();   ///< Create Loadout
+    void mnuOverview_Click(); ///< View > Map Overview: shows the open map from above
     void mnuAbout_Click();
 
     SpawnEditGroup* Weapons() const { return m_weapons; }
@@ -150,11 +154,13 @@ private:
     QAction* mnuUndo = nullptr;
     QAction* mnuRedo = nullptr;
     QAction* mnuExit = nullptr;
+    QAction* mnuOverview = nullptr;
     QMenu* mnuOutput = nullptr;
     QAction* mnuCreate = nullptr;
     QAction* mnuAbout = nullptr;
 
     std::unique_ptr<frmOutput> m_output;
+    std::unique_ptr<MapOverview> m_overview;
     QString m_startUpMessage;
     QString m_pendingOpen;
     QString m_settingsDescription;

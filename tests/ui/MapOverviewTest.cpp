@@ -1,0 +1,392 @@
+// The Map Overview window: the open map from above, linked both ways with the spawn lists.
+
+#include "ui/MapOverview.h"
+
+#include "UiTestSupport.h"
+
+#include "ui/ScrollBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QtTest>
+
+using namespace tambrix;
+using namespace tambrix::ui;
+using test::MainFixture;
+
+namespace {
+
+/// A spawn point of a test map: its classname, name and "origin" value ("" for none).
+struct Placed {
+    std::string classname;
+    std::string name;
+    std::string origin;
+};
+
+/// An editor map with one box brush of the world from (-512, -512) to (512, 512) and the spawn
+/// points, each an entity with its origin, plus a light.
+std::string OverviewVmf(const std::vector<Placed>& spawners) {
+    const auto side = [](const std::string& plane) {
+        return "\t\tside\n\t\t{\n\t\t\t\"plane\" \"" + plane + "\"\n\t\t}\n";
+    };
+    std::string text = "world\n{\n\t\"classname\" \"worldspawn\"\n\tsolid\n\t{\n" +
+                       side("(-512 512 64) (512 512 64) (512 -512 64)") +
+                       side("(-512 -512 0) (512 -512 0) (512 512 0)") +
+                       side("(-512 512 64) (-512 -512 64) (-512 -512 0)") +
+                       side("(512 512 0) (512 -512 0) (512 -512 64)") +
+                       side("(512 512 64) (-512 512 64) (-512 512 0)") +
+                       side("(512 -512 0) (-512 -512 0) (-512 -512 64)") + "\t}\n}\n";
+    for (const Placed& spawner : spawners) {
+        text += "entity\n{\n\t\"classname\" \"" + spawner.classname + "\"\n\t\"uniquename\" \"" +
+                spawner.name + "\"\n";
+        if (!spawner.origin.empty()) {
+            text += "\t\"origin\" \"" + spawner.origin + "\"\n";
+        }
+        text += "\teditor\n\t{\n\t}\n}\n";
+    }
+    return text + "entity\n{\n\t\"classname\" \"light\"\n\t\"origin\" \"0 300 64\"\n}\n";
+}
+
+const std::vector<Placed> Standard = {
+    {"qm_weaponspawner", "w_west", "-400 0 16"},   {"qm_weaponspawner", "w_east", "400 0 16"},
+    {"qm_weaponspawner", "w_north", "0 400 16"},   {"qm_itemspawner", "i_west", "-380 20 16"},
+    {"qm_itemspawner", "i_south", "0 -400 16"},    {"qm_itemspawner", "i_nowhere", ""},
+    {"qm_weaponspawner", "w_broken", "1 2 three"},
+};
+
+QListWidget* List(const MainFixture& f, core::SpawnKind kind) {
+    return f.Find<QListWidget>(kind == core::WeaponKind ? "lstWeapons" : "lstItems");
+}
+
+std::vector<int> Selected(const MainFixture& f, core::SpawnKind kind) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : List(f, kind)->selectionModel()->selectedIndexes()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void SelectRows(const MainFixture& f, core::SpawnKind kind, const std::vector<int>& rows) {
+    QListWidget* list = List(f, kind);
+    list->setCurrentRow(rows.front(), QItemSelectionModel::ClearAndSelect);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        list->setCurrentRow(rows[i], QItemSelectionModel::Select);
+    }
+}
+
+/// Opens a map with the spawn points and its overview, and waits for the shape to be read.
+MapOverview* OpenOverview(MainFixture& f, const std::vector<Placed>& spawners,
+                          const QString& name = QStringLiteral("overview.vmf")) {
+    f.Open(1, test::WriteFile(f.dir, name, OverviewVmf(spawners)));
+    f.Action("mnuOverview")->trigger();
+    MapOverview* overview = f.window->OverviewWindow();
+    if (overview != nullptr) {
+        for (int waited = 0; overview->GeometryPending() && waited < 10000; waited += 10) {
+            QTest::qWait(10);
+        }
+        overview->resize(800, 600);
+        overview->Canvas()->Fit();
+    }
+    return overview;
+}
+
+/// Where the map point (x, y) is drawn.
+QPoint At(const MapOverview& overview, double x, double y) {
+    const OverviewCanvas& canvas = *overview.Canvas();
+    return canvas.View().ToScreen(x, y, canvas.size()).toPoint();
+}
+
+/// A press at `from`, a move to `to` and a release there.
+void Drag(QWidget* canvas, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mousePress(canvas, Qt::LeftButton, modifiers, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, to);
+}
+
+} // namespace
+
+class MapOverviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewMenuStandsBeforeOutputAndWaitsForAMap();
+    void opensBesideTheMainWindowWithTheMapShape();
+    void clickOnMarkerSelectsItsEntryInItsKindOnly();
+    void ctrlAndShiftClicksExtendTheSelection();
+    void overlappingMarkersGiveTheTopmost();
+    void listSelectionHighlightsMarkersAndBringsThemIntoView();
+    void rubberBandSelectsInEachListWithMarkersInside();
+    void groupEditAfterRubberBandLandsInExactlyThoseSpawnPoints();
+    void countsSpawnPointsWithoutAPosition();
+    void closesWithTheMapAndFollowsAReload();
+    void saysWhenTheFileChangedSinceItWasOpened();
+    void keysZoomPanAndFit();
+    void hoverNamesEveryMarkerUnderTheCursor();
+};
+
+void MapOverviewTest::viewMenuStandsBeforeOutputAndWaitsForAMap() {
+    MainFixture f;
+    QStringList menus;
+    for (QAction* action : f.window->menuBar()->actions()) {
+        menus << test::Caption(action);
+    }
+    QVERIFY(menus.indexOf("View") >= 0);
+    QCOMPARE(menus.indexOf("View") + 1, menus.indexOf("Output"));
+    QAction* overview = f.Action("mnuOverview");
+    QCOMPARE(test::Caption(overview), QStringLiteral("Map Overview"));
+    QCOMPARE(overview->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QVERIFY(!overview->isEnabled());
+    overview->trigger();
+    QVERIFY(f.window->OverviewWindow() == nullptr);
+}
+
+void MapOverviewTest::opensBesideTheMainWindowWithTheMapShape() {
+    MainFixture f;
+    f.Open(1, test::WriteFile(f.dir, "placed.vmf", OverviewVmf(Standard)));
+    f.Action("mnuOverview")->trigger();
+    MapOverview* overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QVERIFY(overview->isVisible());
+    QCOMPARE(overview->windowTitle(), QStringLiteral("Map Overview"));
+    // To the right of the main window, top edges aligned, as far as the screen has room.
+    const QRect main = f.window->frameGeometry();
+    const QRect frame = overview->frameGeometry();
+    const QRect screen = f.window->screen()->availableGeometry();
+    QVERIFY(screen.contains(frame));
+    QCOMPARE(frame.top(),
+             std::clamp(main.top(), screen.top(), screen.bottom() - frame.height() + 1));
+    QCOMPARE(frame.left(), std::min(main.right() + 1, screen.right() - frame.width() + 1));
+    // The box brush of the world and the light, once read.
+    QTRY_VERIFY(!overview->GeometryPending());
+    QVERIFY2(overview->Geometry() != nullptr,
+             qPrintable(overview->findChild<QLabel*>("lblOverviewNote")->text()));
+    QCOMPARE(overview->Geometry()->Brushes, 1u);
+    QCOMPARE(overview->Geometry()->Entities.size(), std::size_t{1});
+    // X to the right, Y up.
+    QVERIFY(At(*overview, 400, 0).x() > At(*overview, -400, 0).x());
+    QVERIFY(At(*overview, 0, 400).y() < At(*overview, 0, -400).y());
+}
+
+void MapOverviewTest::clickOnMarkerSelectsItsEntryInItsKindOnly() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    SelectRows(f, core::ItemKind, {1});
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 400, 0));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{1});
+    QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{1}); // the other list keeps its own
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 0, -400));
+    QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{1});
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{1});
+    // The editing group shows the entry selected there.
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->isEnabled());
+    // A click on empty ground changes nothing: a selection is never emptied.
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 200, -200));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{1});
+}
+
+void MapOverviewTest::ctrlAndShiftClicksExtendTheSelection() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    QWidget* canvas = overview->Canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, At(*overview, 400, 0));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, At(*overview, 0, 400));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{1, 2}));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, At(*overview, -400, 0));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{0, 1, 2}));
+    // Ctrl on a selected marker takes it out, but never the last one.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, At(*overview, 0, 400));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{0, 1}));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, At(*overview, -400, 0));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, At(*overview, 400, 0));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{1});
+}
+
+void MapOverviewTest::overlappingMarkersGiveTheTopmost() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, {{"qm_itemspawner", "under", "100 100 0"},
+                                             {"qm_weaponspawner", "first", "100 100 0"},
+                                             {"qm_weaponspawner", "second", "100 100 0"},
+                                             {"qm_itemspawner", "elsewhere", "-300 -300 0"}});
+    QVERIFY(overview != nullptr);
+    // Weapons are drawn over items, later entries over earlier ones.
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 100, 100));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{1});
+    QVERIFY(Selected(f, core::ItemKind).empty());
+    // A selected marker is drawn on top of the rest.
+    SelectRows(f, core::WeaponKind, {0});
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 100, 100));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{0});
+}
+
+void MapOverviewTest::listSelectionHighlightsMarkersAndBringsThemIntoView() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    SelectRows(f, core::WeaponKind, {0, 2});
+    const auto highlighted = [&](core::SpawnKind kind, int row) {
+        return canvas->IsSelected(OverviewCanvas::Marker{kind, row, {}});
+    };
+    QVERIFY(highlighted(core::WeaponKind, 0));
+    QVERIFY(!highlighted(core::WeaponKind, 1));
+    QVERIFY(highlighted(core::WeaponKind, 2));
+    QVERIFY(!highlighted(core::ItemKind, 0));
+    // Zoomed in far on the east: selecting the west brings it into view.
+    OverviewView view = canvas->View();
+    view.CentreX = 400;
+    view.CentreY = 0;
+    view.Scale = 4;
+    canvas->SetView(view);
+    SelectRows(f, core::ItemKind, {0});
+    QVERIFY(canvas->rect().contains(At(*overview, -380, 20)));
+}
+
+void MapOverviewTest::rubberBandSelectsInEachListWithMarkersInside() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    SelectRows(f, core::ItemKind, {1});
+    SelectRows(f, core::WeaponKind, {2});
+    // Around the west: a weapon and an item.
+    Drag(overview->Canvas(), At(*overview, -450, 60), At(*overview, -300, -60));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{0});
+    QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{0});
+    // Around north and east, weapons only: the item list keeps its selection.
+    Drag(overview->Canvas(), At(*overview, -50, 450), At(*overview, 450, -50));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{1, 2}));
+    QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{0});
+    // With Ctrl the band adds to the selection.
+    Drag(overview->Canvas(), At(*overview, -450, 60), At(*overview, -300, -60),
+         Qt::ControlModifier);
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{0, 1, 2}));
+    // A band over no marker changes nothing.
+    Drag(overview->Canvas(), At(*overview, 100, -100), At(*overview, 300, -300));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{0, 1, 2}));
+}
+
+void MapOverviewTest::groupEditAfterRubberBandLandsInExactlyThoseSpawnPoints() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    Drag(overview->Canvas(), At(*overview, -50, 450), At(*overview, 450, -50));
+    QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{1, 2}));
+    f.Find<ScrollBar>("scrWeapon")->SetValue(42);
+    std::vector<int> delays;
+    for (int i = 0; i < f.state.WeaponSpawnCount; ++i) {
+        delays.push_back(f.state.WeaponSpawns[static_cast<std::size_t>(i)].Delay);
+    }
+    QCOMPARE(delays, (std::vector<int>{1, 42, 42, 1}));
+    for (int i = 0; i < f.state.ItemSpawnCount; ++i) {
+        QCOMPARE(f.state.ItemSpawns[static_cast<std::size_t>(i)].Delay, std::int16_t{1});
+    }
+}
+
+void MapOverviewTest::countsSpawnPointsWithoutAPosition() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    auto* label = overview->findChild<QLabel*>("lblNoPosition");
+    QVERIFY(label != nullptr);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("2 without a position"));
+    // A map where every spawn point has one shows no count.
+    MapOverview* second =
+        OpenOverview(f, {{"qm_weaponspawner", "w", "0 0 0"}}, QStringLiteral("placed.vmf"));
+    QVERIFY(second != nullptr);
+    QVERIFY(!second->findChild<QLabel*>("lblNoPosition")->isVisible());
+}
+
+void MapOverviewTest::closesWithTheMapAndFollowsAReload() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    f.Action("mnuClose")->trigger();
+    QVERIFY(f.window->OverviewWindow() == nullptr);
+
+    // Opening the same file again keeps the overview, now on the map as it is.
+    const QString path = test::WriteFile(f.dir, "reload.vmf", OverviewVmf(Standard));
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    QVERIFY(f.window->OverviewWindow() != nullptr);
+    std::vector<Placed> more = Standard;
+    more.push_back({"qm_itemspawner", "i_new", "200 200 0"});
+    test::WriteFile(f.dir, "reload.vmf", OverviewVmf(more));
+    f.Open(1, path);
+    overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QVERIFY(overview->isVisible());
+    QTRY_VERIFY(!overview->GeometryPending());
+    overview->Canvas()->Fit();
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 200, 200));
+    QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{3});
+
+    // Another map closes it.
+    f.Open(1, test::WriteFile(f.dir, "other.vmf", OverviewVmf(Standard)));
+    QVERIFY(f.window->OverviewWindow() == nullptr);
+}
+
+void MapOverviewTest::saysWhenTheFileChangedSinceItWasOpened() {
+    MainFixture f;
+    const QString path = test::WriteFile(f.dir, "changing.vmf", OverviewVmf(Standard));
+    f.Open(1, path);
+    std::vector<Placed> fewer(Standard.begin(), Standard.begin() + 2);
+    test::WriteFile(f.dir, "changing.vmf", OverviewVmf(fewer));
+    f.Action("mnuOverview")->trigger();
+    MapOverview* overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QTRY_VERIFY(!overview->GeometryPending());
+    auto* note = overview->findChild<QLabel*>("lblOverviewNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains("changed since it was opened"), qPrintable(note->text()));
+    // The spawn points are still those of the map opened.
+    QCOMPARE(List(f, core::WeaponKind)->count(), 4);
+}
+
+void MapOverviewTest::keysZoomPanAndFit() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    const OverviewView fitted = canvas->View();
+    QTest::keyClick(canvas, Qt::Key_Plus);
+    QVERIFY(canvas->View().Scale > fitted.Scale);
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    QVERIFY(canvas->View().Scale < fitted.Scale);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QVERIFY(canvas->View().CentreX > fitted.CentreX); // the picture moves, the map goes east
+    QTest::keyClick(canvas, Qt::Key_Up);
+    QVERIFY(canvas->View().CentreY > fitted.CentreY);
+    QTest::keyClick(canvas, Qt::Key_Home);
+    QCOMPARE(canvas->View().Scale, fitted.Scale);
+    QCOMPARE(canvas->View().CentreX, fitted.CentreX);
+    // The wheel zooms at the cursor: the point under it stays.
+    const QPoint east = At(*overview, 400, 0);
+    QWheelEvent wheel(east, canvas->mapToGlobal(QPointF(east)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+    QVERIFY(canvas->View().Scale > fitted.Scale);
+    QVERIFY((At(*overview, 400, 0) - east).manhattanLength() <= 1);
+}
+
+void MapOverviewTest::hoverNamesEveryMarkerUnderTheCursor() {
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, {{"qm_weaponspawner", "rack_a", "50 50 0"},
+                                             {"qm_itemspawner", "", "50 50 0"},
+                                             {"qm_itemspawner", "far", "-400 -400 0"}});
+    QVERIFY(overview != nullptr);
+    const QString names = overview->Canvas()->NamesAt(At(*overview, 50, 50));
+    QVERIFY2(names.contains("Weapon: rack_a"), qPrintable(names));
+    QVERIFY2(names.contains("Item: (no name)"), qPrintable(names));
+    QVERIFY(!names.contains("far"));
+}
+
+QTEST_MAIN(MapOverviewTest)
+#include "MapOverviewTest.moc"

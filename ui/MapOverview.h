@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/MapState.h"
+#include "readers/MapGeometry.h"
+#include "readers/Origins.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QRubberBand;
+
+namespace tambrix::ui {
+
+class SpawnEditGroup;
+
+/// How the overview looks at the map: the map point at the middle of the picture and the pixels
+/// per map unit. X grows to the right and Y upwards, as in the map editor's top view.
+struct OverviewView {
+    double CentreX = 0;
+    double CentreY = 0;
+    double Scale = 1;
+
+    QPointF ToScreen(double x, double y, QSize size) const {
+        return {size.width() / 2.0 + (x - CentreX) * Scale,
+                size.height() / 2.0 - (y - CentreY) * Scale};
+    }
+    QPointF ToMap(QPointF screen, QSize size) const {
+        return {CentreX + (screen.x() - size.width() / 2.0) / Scale,
+                CentreY - (screen.y() - size.height() / 2.0) / Scale};
+    }
+};
+
+/// Draws every edge seen through `view` into `image` (32-bit pixels) as a line of one pixel in
+/// `colour`. Edges outside the picture are passed over, edges within one pixel set that pixel;
+/// large sets are drawn in horizontal bands on several threads.
+void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
+               QRgb colour);
+
+/// The picture of the Map Overview: the map's shape, its other entities and its spawn points,
+/// with the mouse and the keys that move it and select spawn points.
+class OverviewCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OverviewCanvas(QWidget* parent = nullptr);
+
+    /// One spawn point with a position, by its list row.
+    struct Marker {
+        core::SpawnKind Kind;
+        int Row;
+        QPointF Map;
+    };
+
+    void SetMarkers(std::vector<Marker> markers);
+    void SetGeometry(const readers::MapGeometry* geometry) {
+        m_geometry = geometry;
+        update();
+    }
+    /// The selected list rows of `kind`, ascending.
+    void SetSelected(core::SpawnKind kind, std::vector<int> rows);
+    bool IsSelected(const Marker& marker) const;
+
+    const OverviewView& View() const { return m_view; }
+    void SetView(const OverviewView& view);
+    /// Shows everything there is to show, with a margin.
+    void Fit();
+    /// True once the user moved or zoomed the picture.
+    bool Moved() const { return m_moved; }
+    /// The names of the spawn points shown beside their markers from this many pixels per unit.
+    static constexpr double NameScale = 0.3;
+
+    /// The marker drawn topmost at `point` (widget pixels), or nothing.
+    std::optional<Marker> MarkerAt(QPointF point) const;
+    /// Every marker inside `rect` (widget pixels).
+    std::vector<Marker> MarkersIn(const QRectF& rect) const;
+    /// The centre of `marker` in widget pixels.
+    QPointF ScreenOf(const Marker& marker) const {
+        return m_view.ToScreen(marker.Map.x(), marker.Map.y(), size());
+    }
+    /// The names a tooltip at `point` shows: of every marker under it.
+    QString NamesAt(QPointF point) const;
+    /// Brings the selected markers of `kind` into view when one of them is outside it.
+    void BringIntoView(core::SpawnKind kind);
+
+    /// A click (with its keyboard modifiers) on a marker, and a rubber band over markers.
+    std::function<void(const Marker& marker, Qt::KeyboardModifiers modifiers)> MarkerClicked;
+    std::function<void(const std::vector<Marker>& markers, Qt::KeyboardModifiers modifiers)>
+        BandSelected;
+    /// The uniquename of a marker, for tooltips and labels.
+    std::function<QString(const Marker& marker)> NameOf;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    /// The markers in the order they are drawn: the last one is on top.
+    std::vector<const Marker*> DrawOrder() const;
+    double MarkerRadius(const Marker& marker) const;
+    void ZoomAt(QPointF point, double factor);
+    void PanBy(QPointF pixels);
+    QRectF Bounds() const;
+
+    std::vector<Marker> m_markers;
+    std::vector<int> m_selected[2]; ///< by kind, ascending rows
+    const readers::MapGeometry* m_geometry = nullptr;
+    OverviewView m_view;
+    bool m_moved = false;
+    bool m_space = false;
+    bool m_panning = false;
+    bool m_pressed = false;
+    QPointF m_pressAt;
+    QPointF m_lastAt;
+    QRubberBand* m_band = nullptr;
+    QImage m_picture; ///< the edges as last drawn, reused while the view stays
+    OverviewView m_pictureView;
+    const readers::MapGeometry* m_pictureGeometry = nullptr;
+};
+
+/// The Map Overview window: the open map from above with every spawn point on it, linked both
+/// ways with the spawn lists of the main window. It reads the map's shape from the file on a
+/// thread of its own when it opens, so that the spawn points show at once.
+class MapOverview : public QWidget {
+    Q_OBJECT
+
+public:
+    MapOverview(core::MapState& state, SpawnEditGroup& weapons, SpawnEditGroup& items,
+                QWidget* mainWindow);
+    ~MapOverview() override;
+
+    /// Shows the open map: its spawn points now, its shape once read.
+    void ShowMap();
+    /// True while the map's shape is being read.
+    bool GeometryPending() const { return m_reader.joinable() && !m_geometryDone; }
+    /// The shape shown, once read.
+    const readers::MapGeometry* Geometry() const { return m_geometry ? &*m_geometry : nullptr; }
+    OverviewCanvas* Canvas() const { return m_canvas; }
+    /// Spawn points with no position, of both kinds.
+    int WithoutPosition() const { return m_withoutPosition; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void StartReading();
+    void ReadingDone(std::uint64_t revision, core::Result<readers::GeometryReading> reading);
+    void JoinReader();
+    void UpdateSelection(core::SpawnKind kind);
+    void SelectFromMarker(const OverviewCanvas::Marker& marker, Qt::KeyboardModifiers modifiers);
+    void SelectFromBand(const std::vector<OverviewCanvas::Marker>& markers,
+                        Qt::KeyboardModifiers modifiers);
+    SpawnEditGroup& Group(core::SpawnKind kind) const {
+        return kind == core::WeaponKind ? m_weapons : m_items;
+    }
+    void PlaceBesideMainWindow();
+    void ShowNote();
+
+    core::MapState& m_state;
+    SpawnEditGroup& m_weapons;
+    SpawnEditGroup& m_items;
+    QWidget* m_mainWindow;
+    OverviewCanvas* m_canvas;
+    QLabel* m_noPosition;
+    QLabel* m_note;
+    std::optional<readers::MapGeometry> m_geometry;
+    QString m_readError;
+    bool m_changed = false;
+    std::thread m_reader;
+    bool m_geometryDone = false;
+    int m_withoutPosition = 0;
+    bool m_placed = false;
+};
+
+} // namespace tambrix::ui
