@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     tambrix::bench::RegisterWindowBenchmarks(options);
+    tambrix::bench::RegisterOverviewBenchmarks(options);
 #endif
 
     int restCount = static_cast<int>(rest.size());

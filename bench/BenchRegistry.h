@@ -44,4 +44,8 @@ void RegisterImportBenchmarks();
 /// Registers nothing unless a QApplication exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);
 
+/// BM_OverviewFirstPicture_ for every map size (editor maps), BM_OverviewFrame_1000000 and
+/// BM_OverviewFrame_1000000_Zoomed4. Registers nothing unless a QApplication exists.
+void RegisterOverviewBenchmarks(const BenchOptions& options);
+
 } // namespace tambrix::bench
