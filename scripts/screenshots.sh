@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the README's pictures under a virtual display: the main window with the example map open
-# and the output window with its loadout, into docs/images/.
+# Draws the README's pictures under a virtual display: the main window with the example map open,
+# its Map Overview, and the output window with its loadout, into docs/images/.
 #
 #   bash scripts/screenshots.sh [map]        (BUILD_DIR picks the build folder, default build/default)
 set -euo pipefail
