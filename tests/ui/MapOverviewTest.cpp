@@ -121,7 +121,7 @@ private slots:
     void overlappingMarkersGiveTheTopmost();
     void listSelectionHighlightsMarkersAndBringsThemIntoView();
     void rubberBandSelectsInEachListWithMarkersInside();
-    void groupEditAfterRubberBandLandsInExactlyThoseSpawnPoints();
+    void groupEditAfterRubberBandLandsInExactlyThoseAndUndoTakesItBack();
     void countsSpawnPointsWithoutAPosition();
     void closesWithTheMapAndFollowsAReload();
     void saysWhenTheFileChangedSinceItWasOpened();
@@ -271,7 +271,7 @@ void MapOverviewTest::rubberBandSelectsInEachListWithMarkersInside() {
     QCOMPARE(Selected(f, core::WeaponKind), (std::vector<int>{0, 1, 2}));
 }
 
-void MapOverviewTest::groupEditAfterRubberBandLandsInExactlyThoseSpawnPoints() {
+void MapOverviewTest::groupEditAfterRubberBandLandsInExactlyThoseAndUndoTakesItBack() {
     MainFixture f;
     MapOverview* overview = OpenOverview(f, Standard);
     QVERIFY(overview != nullptr);
@@ -285,6 +285,13 @@ void MapOverviewTest::groupEditAfterRubberBandLandsInExactlyThoseSpawnPoints() {
     QCOMPARE(delays, (std::vector<int>{1, 42, 42, 1}));
     for (int i = 0; i < f.state.ItemSpawnCount; ++i) {
         QCOMPARE(f.state.ItemSpawns[static_cast<std::size_t>(i)].Delay, std::int16_t{1});
+    }
+    // Undo takes the edit back from every one of them.
+    QAction* undo = f.Action("mnuUndo");
+    QVERIFY(undo != nullptr && undo->isEnabled());
+    undo->trigger();
+    for (int i = 0; i < f.state.WeaponSpawnCount; ++i) {
+        QCOMPARE(f.state.WeaponSpawns[static_cast<std::size_t>(i)].Delay, std::int16_t{1});
     }
 }
 
