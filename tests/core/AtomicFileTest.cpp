@@ -6,13 +6,21 @@
 
 #include "core/Paths.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
@@ -94,27 +102,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, AtomicFileFaults,
                                          FaultRow{"Rename", {{}, true}}),
                          test::RowName());
 
-#ifndef _WIN32
-
-// How a save treats links, permissions and owners. These use the system's own calls: the rules
-// are those of POSIX systems (Windows keeps none of these bits).
-
 namespace fs = std::filesystem;
-
-std::uint32_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 /// The names in `folder`, sorted.
 Names NamesIn(const fs::path& folder) {
     Names names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(Utf8FromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+#ifndef _WIN32
+
+// How a save treats links, permissions and owners. These use the system's own calls: the rules
+// are those of POSIX systems (Windows keeps none of these bits).
+
+std::uint32_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
 }
 
 // A folder entry holds at most 255 bytes: the new file made beside a file of the longest names
@@ -547,7 +555,8 @@ TEST(AtomicFile, NamesOutsideAsciiAreSavedAsGiven) {
     const std::string name = "Zo\xC3\xAB-\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.txt";
     const std::filesystem::path path = PathFromUtf8(folder.Path(name));
     ASSERT_TRUE(WriteFileAtomically(path, "old"));
-    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    const auto again = WriteFileAtomically(path, "new");
+    ASSERT_TRUE(again) << again.error().message;
     EXPECT_EQ(folder.Names(), Names{name});
     EXPECT_EQ(ReadWholeFile(path).value(), "new");
     const auto failed = WriteFileAtomically(path / "below", "x");
@@ -569,6 +578,318 @@ TEST(AtomicFile, RefusesANameThatIsNotUtf8OnWindows) {
     EXPECT_EQ(folder.Names(), Names{name});
 #endif
 }
+
+// Saves cut off midway: a kill or a power cut leaves the new file under its temporary name.
+
+constexpr const char* KilledSaveTarget = "TAMBRIX_TEST_KILLED_SAVE";
+constexpr int KilledSaveCode = 9;
+
+// Run by KillASaveOf in a child process of its own.
+TEST(AtomicFileChild, DISABLED_SaveKilledMidway) {
+    const char* target = std::getenv(KilledSaveTarget);
+    ASSERT_NE(target, nullptr);
+    WriteFaults faults;
+    faults.pauseAfterBytes = 4096;
+    faults.pause = [] { std::_Exit(KilledSaveCode); };
+    (void)WriteFileAtomically(PathFromUtf8(target), std::string(100000, 'k'), faults);
+    FAIL() << "the save was not cut off";
+}
+
+/// Saves `target` (UTF-8) in a child process that ends midway, as a kill ends it, and makes what
+/// it left in `folder` an hour old.
+void KillASaveOf(const TempDir& folder, const std::string& target) {
+    const Names before = folder.Names();
+    test::SetEnvironment(KilledSaveTarget, target.c_str());
+    const auto run = test::RunProcess(test::RunningProgram(),
+                                      {"--gtest_filter=AtomicFileChild.DISABLED_SaveKilledMidway",
+                                       "--gtest_also_run_disabled_tests"});
+    test::SetEnvironment(KilledSaveTarget, nullptr);
+    ASSERT_EQ(run.code, KilledSaveCode) << run.out << run.err;
+    const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& name : folder.Names()) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            std::filesystem::last_write_time(PathFromUtf8(folder.Path(name)), anHourAgo);
+        }
+    }
+    ASSERT_EQ(folder.Names().size(), before.size() + 1) << "the killed save left its new file";
+}
+
+struct KilledRow {
+    const char* name;
+    bool targetExists;
+    int killedSaves;
+};
+
+class AtomicFileKilled : public testing::TestWithParam<KilledRow> {};
+
+TEST_P(AtomicFileKilled, NextSaveLeavesNoTemporaryFileBehind) {
+    const KilledRow& row = GetParam();
+    TempDir folder;
+    const std::string target = folder.Path("loadout.txt");
+    if (row.targetExists) {
+        folder.Write("loadout.txt", OldBytes);
+    }
+    for (int i = 0; i < row.killedSaves; ++i) {
+        KillASaveOf(folder, target);
+    }
+    if (row.targetExists) {
+        EXPECT_EQ(folder.Read("loadout.txt"), OldBytes) << "a killed save keeps the old file";
+    }
+    const auto written = WriteFileAtomically(PathFromUtf8(target), "new");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+    EXPECT_EQ(folder.Read("loadout.txt"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AtomicFileKilled,
+                         testing::Values(KilledRow{"OneOverAnOldFile", true, 1},
+                                         KilledRow{"TwoOverAnOldFile", true, 2},
+                                         KilledRow{"OneOfANewFile", false, 1}),
+                         test::RowName());
+
+TEST(AtomicFile, RemovesOnlyWhatSavesOfTheSameFileLeft) {
+    TempDir folder;
+    // The two names share their first 70 bytes, more than a temporary file's name keeps of them.
+    const std::string mine = std::string(70, 'n') + "-mine.txt";
+    const std::string other = std::string(70, 'n') + "-other.txt";
+    folder.Write(mine, OldBytes);
+    folder.Write(other, OldBytes);
+    KillASaveOf(folder, folder.Path(other));
+    KillASaveOf(folder, folder.Path("beside.txt"));
+    folder.Write("notes.tmp", "the user's");
+    folder.Write("." + mine + ".tmp", "the user's");
+    folder.Write("." + mine + ".tambrix-1234.tmp", "an older program's");
+    const Names before = folder.Names();
+    const auto written = WriteFileAtomically(PathFromUtf8(folder.Path(mine)), "new");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Names(), before);
+    EXPECT_EQ(folder.Read(mine), "new");
+    EXPECT_EQ(folder.Read(other), OldBytes);
+}
+
+TEST(AtomicFile, ASaveDuringAnotherOfTheSameFileLeavesItsFileAlone) {
+    TempDir folder;
+    const auto path = PathFromUtf8(folder.Write("loadout.txt", OldBytes));
+    const std::string outer(100000, 'o');
+    Names during;
+    WriteFaults faults;
+    faults.pauseAfterBytes = 4096;
+    faults.pause = [&] {
+        const auto inner = WriteFileAtomically(path, "inner");
+        EXPECT_TRUE(inner) << inner.error().message;
+        EXPECT_EQ(folder.Read("loadout.txt"), "inner");
+        during = folder.Names();
+    };
+    const auto written = WriteFileAtomically(path, outer, faults);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(during.size(), 2u) << "the paused save's new file was removed under it";
+    EXPECT_EQ(folder.Read("loadout.txt"), outer);
+    EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+}
+
+#ifdef _WIN32
+
+// How a save meets the outcomes of the system's replacing call, each made on purpose.
+
+constexpr std::uint32_t SharingViolation = ERROR_SHARING_VIOLATION;
+constexpr std::uint32_t AccessDenied = ERROR_ACCESS_DENIED;
+constexpr std::uint32_t LockViolation = ERROR_LOCK_VIOLATION;
+constexpr std::uint32_t OldFileHeld = ERROR_UNABLE_TO_REMOVE_REPLACED;
+constexpr std::uint32_t NewFileNotMoved = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+constexpr std::uint32_t DiskReadOnly = ERROR_WRITE_PROTECT;
+
+enum class Left { NewFile, OldFile, NewTextInTemporary };
+
+struct ReplaceRow {
+    const char* name;
+    bool targetExists;
+    std::vector<std::uint32_t> replaceErrors;
+    std::vector<std::uint32_t> moveErrors;
+    Left left;
+    int waitedMs;       ///< in steps of 50 ms
+    const char* reason; ///< in the error; empty when the save works
+};
+
+class AtomicFileReplace : public testing::TestWithParam<ReplaceRow> {};
+
+TEST_P(AtomicFileReplace, LeavesTheOldOrTheNewTextUnderTheName) {
+    const ReplaceRow& row = GetParam();
+    TempDir folder;
+    const std::string path = folder.Path("loadout.txt");
+    if (row.targetExists) {
+        folder.Write("loadout.txt", OldBytes);
+    }
+    WriteFaults faults;
+    faults.replaceErrors = row.replaceErrors;
+    faults.moveErrors = row.moveErrors;
+    int waited = 0;
+    faults.wait = [&waited](int milliseconds) {
+        EXPECT_EQ(milliseconds, 50);
+        waited += milliseconds;
+    };
+    const auto written = WriteFileAtomically(PathFromUtf8(path), "new text", faults);
+    EXPECT_EQ(waited, row.waitedMs);
+    if (std::string(row.reason).empty()) {
+        ASSERT_TRUE(written) << written.error().message;
+    } else {
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().message.find("\"" + path + "\""), std::string::npos)
+            << written.error().message;
+        EXPECT_NE(written.error().message.find(row.reason), std::string::npos)
+            << written.error().message;
+    }
+    switch (row.left) {
+    case Left::NewFile:
+        EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+        EXPECT_EQ(folder.Read("loadout.txt"), "new text");
+        break;
+    case Left::OldFile:
+        EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+        EXPECT_EQ(folder.Read("loadout.txt"), OldBytes);
+        break;
+    case Left::NewTextInTemporary: {
+        const Names names = folder.Names();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_NE(names[0], "loadout.txt");
+        EXPECT_EQ(folder.Read(names[0]), "new text");
+        EXPECT_NE(written.error().message.find("\"" + folder.Path(names[0]) + "\""),
+                  std::string::npos)
+            << "the message names the file that keeps the text: " << written.error().message;
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, AtomicFileReplace,
+    testing::Values(
+        ReplaceRow{"SharingViolationPasses",
+                   true,
+                   {SharingViolation, SharingViolation},
+                   {},
+                   Left::NewFile,
+                   100,
+                   ""},
+        ReplaceRow{"AccessDeniedPasses", true, {AccessDenied}, {}, Left::NewFile, 50, ""},
+        ReplaceRow{"LockViolationPasses",
+                   true,
+                   {LockViolation, LockViolation, LockViolation},
+                   {},
+                   Left::NewFile,
+                   150,
+                   ""},
+        ReplaceRow{"OldFileHeldPasses", true, {OldFileHeld}, {}, Left::NewFile, 50, ""},
+        ReplaceRow{"HeldForLongerThanASecond",
+                   true,
+                   std::vector<std::uint32_t>(21, SharingViolation),
+                   {},
+                   Left::OldFile,
+                   1000,
+                   "another program is using it"},
+        ReplaceRow{
+            "DiskReadOnlyIsNotTriedAgain", true, {DiskReadOnly}, {}, Left::OldFile, 0, "read-only"},
+        ReplaceRow{
+            "NewFileNotMovedIsMovedIntoPlace", true, {NewFileNotMoved}, {}, Left::NewFile, 0, ""},
+        ReplaceRow{"NewFileNotMovedThenHeldAMoment",
+                   true,
+                   {NewFileNotMoved},
+                   {SharingViolation},
+                   Left::NewFile,
+                   50,
+                   ""},
+        ReplaceRow{"NewFileNotMovedAndMoveFailsKeepsTheText",
+                   true,
+                   {NewFileNotMoved},
+                   {DiskReadOnly},
+                   Left::NewTextInTemporary,
+                   0,
+                   "the new text is kept in"},
+        ReplaceRow{"NewFileHeldAMoment", false, {}, {SharingViolation}, Left::NewFile, 50, ""}),
+    test::RowName());
+
+struct DeviceRow {
+    const char* name;
+    const char* file;
+};
+
+class AtomicFileDevices : public testing::TestWithParam<DeviceRow> {};
+
+TEST_P(AtomicFileDevices, AreRefused) {
+    TempDir folder;
+    const std::string path = folder.Path(GetParam().file);
+    const auto written = WriteFileAtomically(PathFromUtf8(path), "bytes");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("device"), std::string::npos) << written.error().message;
+    EXPECT_EQ(folder.Names(), Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AtomicFileDevices,
+                         testing::Values(DeviceRow{"Nul", "NUL"}, DeviceRow{"ConLowerCase", "con"},
+                                         DeviceRow{"WithAnExtension", "nul.txt"},
+                                         DeviceRow{"SerialPort", "COM1"},
+                                         DeviceRow{"Printer", "LPT9.log"},
+                                         DeviceRow{"ConsoleOutput", "CONOUT$"}),
+                         test::RowName());
+
+/// Makes the save treat `link` as a symbolic link that leads to `target`.
+WriteFaults LinkFrom(const std::string& link, const std::string& target) {
+    WriteFaults faults;
+    faults.linkTarget = [link, target](const fs::path& path) -> std::optional<fs::path> {
+        if (ShownFileName(path) == link) {
+            return PathFromUtf8(target);
+        }
+        return std::nullopt;
+    };
+    return faults;
+}
+
+TEST(AtomicFile, ReplacesTheFileALinkLeadsTo) {
+    TempDir folder;
+    fs::create_directory(PathFromUtf8(folder.Path("real")));
+    const std::string target = folder.Write("real\\real.txt", OldBytes);
+    const std::string link = folder.Write("out.txt", "stands for the link");
+    const auto written = WriteFileAtomically(PathFromUtf8(link), "new", LinkFrom(link, target));
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Read("real\\real.txt"), "new");
+    EXPECT_EQ(folder.Read("out.txt"), "stands for the link");
+    EXPECT_EQ(folder.Names(), (Names{"out.txt", "real"}));
+    EXPECT_EQ(NamesIn(PathFromUtf8(folder.Path("real"))), Names{"real.txt"});
+}
+
+TEST(AtomicFile, NamesTheLinkTargetItRefuses) {
+    TempDir folder;
+    const std::string target = folder.Write("real.txt", OldBytes);
+    ASSERT_TRUE(SetFileAttributesW(PathFromUtf8(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string link = folder.Path("out.txt");
+    const auto written = WriteFileAtomically(PathFromUtf8(link), "new", LinkFrom(link, target));
+    SetFileAttributesW(PathFromUtf8(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_FALSE(written);
+    const std::string& message = written.error().message;
+    EXPECT_NE(message.find("\"" + link + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("its link target \"" + target + "\": it is read-only"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(folder.Read("real.txt"), OldBytes);
+    EXPECT_EQ(folder.Names(), Names{"real.txt"});
+}
+
+TEST(AtomicFile, FollowsASymbolicLinkOfTheSystem) {
+    TempDir folder;
+    const std::string target = folder.Write("real.txt", OldBytes);
+    const std::string link = folder.Path("out.txt");
+    std::error_code error;
+    fs::create_symlink(PathFromUtf8(target), PathFromUtf8(link), error);
+    if (error || !fs::is_symlink(PathFromUtf8(link))) {
+        GTEST_SKIP() << "this system makes no symbolic link here (" << error.message()
+                     << "); ReplacesTheFileALinkLeadsTo covers the following";
+    }
+    const auto written = WriteFileAtomically(PathFromUtf8(link), "new");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Read("real.txt"), "new");
+    EXPECT_TRUE(fs::is_symlink(PathFromUtf8(link)));
+}
+
+#endif
 
 } // namespace
 } // namespace tambrix::core
