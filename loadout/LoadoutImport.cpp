@@ -86,6 +86,54 @@ struct NameEntry {
     BlockValues last; ///< of the last block applied; taken by spawn points beyond the blocks
 };
 
+/// The names of the spawn points of one kind, each once with its entry, found by open addressing
+/// in one flat array: a lookup touches a slot and an entry, never a chain of nodes.
+class NameTable {
+public:
+    explicit NameTable(std::size_t names) {
+        std::size_t slots = 16;
+        while (slots < 2 * names) {
+            slots *= 2;
+        }
+        m_slots.assign(slots, Empty);
+        m_mask = slots - 1;
+        m_entries.reserve(names); // never grown beyond: entries keep their places
+    }
+
+    /// The entry of `name`, made when the table has none; at most `names` distinct names.
+    NameEntry& Insert(std::string_view name) {
+        std::size_t slot = Hash(name) & m_mask;
+        for (; m_slots[slot] != Empty; slot = (slot + 1) & m_mask) {
+            auto& [known, entry] = m_entries[m_slots[slot]];
+            if (known == name) {
+                return entry;
+            }
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(m_entries.size());
+        return m_entries.emplace_back(name, NameEntry{}).second;
+    }
+
+    /// The entry of `name`, or nothing when no spawn point carries it.
+    NameEntry* Find(std::string_view name) {
+        for (std::size_t slot = Hash(name) & m_mask; m_slots[slot] != Empty;
+             slot = (slot + 1) & m_mask) {
+            auto& [known, entry] = m_entries[m_slots[slot]];
+            if (known == name) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = UINT32_MAX;
+    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+    std::vector<std::uint32_t> m_slots; ///< positions in m_entries, or Empty
+    std::size_t m_mask = 0;
+    std::vector<std::pair<std::string_view, NameEntry>> m_entries;
+};
+
 /// The findings of a report, each kind kept to its first MaxFindingsKept by line and counted
 /// beyond. Memory stays bounded however many findings come, in whatever order of lines.
 class FindingStore {
@@ -152,10 +200,9 @@ public:
         : m_kind(kind), m_spawns(state.Table(kind)), m_count(state.SpawnCount(kind)),
           m_picks(choices), m_lowest(std::min(minDelay, maxDelay)),
           m_highest(std::max(minDelay, maxDelay)), m_wording(wording), m_findings(findings),
-          m_nextSpawn(m_count, None), m_entryOfSpawn(m_count), m_given(m_count) {
-        m_names.reserve(m_count);
+          m_names(m_count), m_nextSpawn(m_count, None), m_entryOfSpawn(m_count), m_given(m_count) {
         for (std::size_t i = 0; i < m_count; ++i) {
-            NameEntry& entry = m_names[m_spawns[i].UniqueName];
+            NameEntry& entry = m_names.Insert(m_spawns[i].UniqueName);
             if (entry.firstSpawn == None) {
                 entry.firstSpawn = i;
                 entry.nextSpawn = i;
@@ -170,14 +217,14 @@ public:
 
     /// One block of this kind's section, in file order.
     void Block(const LoadoutBlock& block) {
-        const auto found = m_names.find(block.Name);
-        if (found == m_names.end()) {
+        NameEntry* const found = m_names.Find(block.Name);
+        if (found == nullptr) {
             Report(FindingKind::NotInMap, block.Line,
                    std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
                        " is not in the map");
             return;
         }
-        NameEntry& entry = found->second;
+        NameEntry& entry = *found;
         const std::size_t nth = entry.blocks++;
         if (nth == 0) {
             entry.firstBlockLine = block.Line;
@@ -298,7 +345,7 @@ private:
     std::int16_t m_highest;
     ImportWording m_wording;
     FindingStore& m_findings;
-    std::unordered_map<std::string_view, NameEntry> m_names;
+    NameTable m_names;
     std::vector<std::size_t> m_nextSpawn;
     std::vector<NameEntry*> m_entryOfSpawn;
     std::vector<std::optional<BlockValues>> m_given; ///< by spawn point: the block that went to it
