@@ -35,7 +35,9 @@ void RegisterLoadoutBenchmarks();
 
 /// BM_ImportLoadout_ (reading a saved loadout and applying it to its map) and its floor
 /// BM_ImportFloor_ (one memchr pass over the text plus BuildLoadoutText of the map) for 1,000,
-/// 10,000 and 100,000 spawn points.
+/// 10,000 and 100,000 spawn points; BM_ReadLoadout_<shape>_<n> for loadout texts of hostile
+/// shapes (a line of 1,000,000 words, 200,000 blocks on one line, 1,000,000 comment lines) beside
+/// BM_ReadLoadout_Written_200000, 200,000 blocks as the program writes them.
 void RegisterImportBenchmarks();
 
 /// BM_WindowOpenVmf_ for every map size; BM_CreateLoadoutPlain_ and BM_CreateLoadoutColoured_ for

@@ -254,9 +254,9 @@ int main(int argc, char** argv) {
                      judged ? "≤ 15 × memchr pass" : "");
     }
     report.Ratio("LoadoutColourRuns 10000 / 1000", "BM_LoadoutColourRuns_10000",
-                 "BM_LoadoutColourRuns_1000", 12.0, "≤ 12 × (linear)");
+                 "BM_LoadoutColourRuns_1000", 11.0, "≤ 11 × (linear)");
     report.Ratio("LoadoutColourRuns 100000 / 10000", "BM_LoadoutColourRuns_100000",
-                 "BM_LoadoutColourRuns_10000", 12.0, "≤ 12 × (linear)");
+                 "BM_LoadoutColourRuns_10000", 11.0, "≤ 11 × (linear)");
     report.Ratio("Memchr 10000 / 1000 (for comparison)", "BM_Memchr_10000", "BM_Memchr_1000", 0,
                  "");
     report.Ratio("Memchr 100000 / 10000 (for comparison)", "BM_Memchr_100000", "BM_Memchr_10000", 0,
@@ -269,11 +269,16 @@ int main(int argc, char** argv) {
     report.Heading("Importing a saved loadout");
     for (const char* count : {"1000", "10000", "100000"}) {
         const std::string c = count;
-        report.Ratio("read and apply " + c, "BM_ImportLoadout_" + c, "BM_ImportFloor_" + c, 5.0,
-                     c == "10000" ? "≤ 5 × memchr pass + BuildLoadoutText" : "");
+        report.Ratio("read and apply " + c, "BM_ImportLoadout_" + c, "BM_ImportFloor_" + c, 3.0,
+                     c == "10000" ? "≤ 3 × memchr pass + BuildLoadoutText" : "");
     }
     report.Ratio("ImportLoadout 100000 / 10000", "BM_ImportLoadout_100000",
-                 "BM_ImportLoadout_10000", 12.0, "≤ 12 × (linear)");
+                 "BM_ImportLoadout_10000", 11.0, "≤ 11 × (linear)");
+    for (const char* shape :
+         {"WordsOnOneLine_1000000", "BlocksOnOneLine_200000", "CommentLines_1000000"}) {
+        report.Ratio(std::string("reading ") + shape, std::string("BM_ReadLoadout_") + shape,
+                     "BM_ReadLoadout_Written_200000", 20.0, "≤ 20 × 200,000 blocks as written");
+    }
 
     report.Heading("The window");
     report.Ratio("choosing the 200 MB editor map until both lists are filled",
