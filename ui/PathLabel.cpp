@@ -1,5 +1,6 @@
 #include "ui/PathLabel.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QResizeEvent>
 
@@ -11,7 +12,7 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
 
 void PathLabel::SetPath(const QString& path) {
     m_path = path;
-    setToolTip(path);
+    setToolTip(QDir::toNativeSeparators(path));
     Elide();
 }
 
@@ -27,7 +28,7 @@ void PathLabel::resizeEvent(QResizeEvent* event) {
 
 void PathLabel::Elide() {
     const int width = contentsRect().width();
-    setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, width));
+    setText(fontMetrics().elidedText(QDir::toNativeSeparators(m_path), Qt::ElideMiddle, width));
 }
 
 } // namespace tambrix::ui

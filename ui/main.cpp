@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGroupBox>
 
 #include <algorithm>
@@ -224,7 +225,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window, &tambrix::ui::frmMain::OpeningDone, &app, [&window](bool opened) {
             Print(stdout, window.Weapons()->ListFrame->title() + QLatin1Char('\n') +
                               window.Items()->ListFrame->title() + QLatin1Char('\n') +
-                              window.StatusText() + QLatin1Char('\n'));
+                              QDir::toNativeSeparators(window.StatusText()) + QLatin1Char('\n'));
             QCoreApplication::exit(opened ? 0 : 1);
         });
     } else {

@@ -6,6 +6,7 @@
 
 #include "core/SettingsLocation.h"
 #include "core/SettingsStore.h"
+#include "ui/PathLabel.h"
 #include "ui/UserPrefs.h"
 #include "ui/frmAbout.h"
 #include "ui/frmOutput.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -100,6 +102,8 @@ private slots:
     void recentMapsKeepEightNewestFirst();
     void recentMapThatVanishedIsReportedAndDropped();
     void recentMapInDeepFolderShowsItsFileName();
+    void recentMapsOutsideAscii_data();
+    void recentMapsOutsideAscii();
     void dialogsStartWhereUserWasLast();
     void menusHaveMnemonicsAndShortcuts_data();
     void menusHaveMnemonicsAndShortcuts();
@@ -271,6 +275,41 @@ void frmMainDesktopTest::recentMapInDeepFolderShowsItsFileName() {
     QVERIFY(RecentMenu(f)->toolTipsVisible());
     entry->trigger(); // the shortened caption still opens the whole path
     QCOMPARE(f.window->StatusText(), path);
+}
+
+void frmMainDesktopTest::recentMapsOutsideAscii_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("accents") << QStringLiteral("José Zoë");
+    QTest::newRow("cyrillic") << QStringLiteral("карта");
+    QTest::newRow("emoji") << QStringLiteral("map 🗺");
+}
+
+// The map and its folder carry the name; the entry reopens it, and the status bar names it as the
+// menu does.
+void frmMainDesktopTest::recentMapsOutsideAscii() {
+    QFETCH(QString, name);
+    MainFixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(name));
+    const QString map =
+        f.OpenVmf(OneWeapon, name + QStringLiteral("/") + name + QStringLiteral(".vmf"));
+    const QString other = f.OpenVmf({{"qm_itemspawner", "i"}}, "plain.vmf");
+    QCOMPARE(RecentMaps(), (QStringList{other, map}));
+    QAction* entry = RecentMenu(f)->actions().at(1);
+    QCOMPARE(entry->toolTip(), QDir::toNativeSeparators(map));
+
+    entry->trigger();
+    QCOMPARE(f.window->StatusText(), map);
+    QCOMPARE(f.state.WeaponSpawnCount, 1);
+    QCOMPARE(f.window->statusBar()->findChild<PathLabel*>()->toolTip(),
+             QDir::toNativeSeparators(map));
+    QCOMPARE(RecentMaps(), (QStringList{map, other}));
+
+    QVERIFY(QFile::remove(map));
+    f.dialogs.messages.clear();
+    RecentMenu(f)->actions().at(0)->trigger();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages[0].first.contains(QDir::toNativeSeparators(map)));
+    QCOMPARE(RecentMaps(), QStringList{other});
 }
 
 void frmMainDesktopTest::dialogsStartWhereUserWasLast() {

@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -63,6 +65,8 @@ private slots:
     void messageListsAtMostTwentyLines();
     void notesEmptyAndSharedNamesWithoutBlocking();
     void noteWindowDoesNotBlock();
+    void namesOutsideAscii_data();
+    void namesOutsideAscii();
 };
 
 void frmMainImportTest::offeredOnlyWithAMapOpenAndNoReading() {
@@ -182,6 +186,42 @@ void frmMainImportTest::importsTheExampleMapsLoadouts() {
     expected.chop(2); // the final line break is the saved file's, not the text's
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(created, expected);
+}
+
+void frmMainImportTest::namesOutsideAscii_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("accents") << QStringLiteral("José Zoë");
+    QTest::newRow("cyrillic") << QStringLiteral("карта");
+    QTest::newRow("emoji") << QStringLiteral("map 🗺");
+}
+
+// The loadout and its folder carry the name, as in a Windows profile that is not ASCII.
+void frmMainImportTest::namesOutsideAscii() {
+    QFETCH(QString, name);
+    MainFixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(name));
+    f.OpenVmf(TidySpawners, name + QStringLiteral("/") + name + QStringLiteral(".vmf"));
+    const QString file = name + QStringLiteral(" loadout.txt");
+    const QString loadout =
+        test::WriteFile(f.dir, name + QStringLiteral("/") + file,
+                        "MapLoadouts{WeaponLoadouts{Normal{hall{delay 7 entities{weapon_beta}}\n"
+                        "yard{delay 2 entities{\"\"}}}} ItemLoadouts{Normal{crate{delay 3}}}}");
+    Import(f, loadout);
+    QVERIFY2(f.dialogs.messages.isEmpty(),
+             qPrintable(f.dialogs.messages.isEmpty() ? "" : f.dialogs.messages[0].first));
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 7);
+    QCOMPARE(f.state.WeaponSpawns[0].Choice, 2);
+    QCOMPARE(f.window->statusBar()->currentMessage(),
+             QStringLiteral("Loadout imported: 3 of 3 spawn points set from ") + file);
+
+    // A loadout that is not there is named as the system writes it.
+    QVERIFY(QFile::remove(loadout));
+    Import(f, loadout);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(QStringLiteral("\"") +
+                                                  QDir::toNativeSeparators(loadout) +
+                                                  QStringLiteral("\": the file does not exist")),
+             qPrintable(f.dialogs.messages[0].first));
 }
 
 void frmMainImportTest::handEditedAndBadFiles_data() {
