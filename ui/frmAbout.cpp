@@ -37,6 +37,13 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
     verdana.setPointSizeF(9.75);
     verdana.setStyleHint(QFont::SansSerif);
     credit->setFont(verdana);
+    // Where Verdana is missing, a wider or taller font stands in: smaller then, so that the
+    // credit still ends above the settings file.
+    const int creditRoom = TwipsToPixels(1200 - 720, this);
+    while (credit->heightForWidth(credit->width()) > creditRoom && verdana.pointSizeF() > 6.0) {
+        verdana.setPointSizeF(verdana.pointSizeF() - 0.25);
+        credit->setFont(verdana);
+    }
 
     // The settings file of this run, beside the OK button, shortened in the middle when long;
     // its tool tip holds it whole.
