@@ -11,7 +11,7 @@
 # write nothing must leave the shipped appinfo.ini as it was.
 #
 # The libraries and Qt are built once into a cache outside the clone (scripts/windows-deps.sh,
-# scripts/windows-qt.sh); Qt takes about 45 minutes of one core the first time. TAMBRIX_JOBS sets
+# scripts/windows-qt.sh); Qt takes over an hour of one core the first time. TAMBRIX_JOBS sets
 # the parallel jobs of the build and the tests (4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -115,8 +115,9 @@ for file in appinfo.ini README.txt LICENSE.txt "tambrix-$version-source.tar.gz" 
     licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt; do
     [[ -s $unpacked/$file ]] || fail "the zip holds no $file"
 done
-if tar -tzf "$unpacked/tambrix-$version-source.tar.gz" | grep -qx "tambrix-$version/scripts/windows.sh" &&
-    tar -tzf "$unpacked/tambrix-$version-source.tar.gz" | grep -qx "tambrix-$version/LICENSE"; then
+source_files=$(tar -tzf "$unpacked/tambrix-$version-source.tar.gz" || true)
+if grep -qx "tambrix-$version/scripts/windows.sh" <<<"$source_files" &&
+    grep -qx "tambrix-$version/LICENSE" <<<"$source_files"; then
     echo "the zip holds the licence texts and the source archive"
 else
     fail "the source archive lacks scripts/windows.sh or LICENSE"
