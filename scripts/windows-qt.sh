@@ -7,9 +7,9 @@
 # scripts/windows-deps.sh): in ${TAMBRIX_MINGW_CACHE:-${XDG_CACHE_HOME:-~/.cache}/tambrix-mingw}/qt,
 # where the toolchain file cmake/toolchains/mingw-w64-x86_64.cmake finds it. A stamp there names
 # the Qt version and the options, so a second run only says that it is ready; a new version or
-# other options build it anew. TAMBRIX_QT_JOBS sets the build's parallel jobs (8). About 45 minutes
-# of one core. Progress goes to standard error; standard output gets only the folder of the
-# installed Qt.
+# other options build it anew. TAMBRIX_QT_JOBS sets the build's parallel jobs (8). Over an hour
+# of one core (docs/PERFORMANCE.md). Progress goes to standard error; standard output gets only
+# the folder of the installed Qt.
 set -euo pipefail
 exec 3>&1 1>&2
 
