@@ -38,6 +38,9 @@ constexpr QRgb EdgeColour = qRgb(96, 96, 96);
 constexpr QRgb Background = qRgb(250, 250, 247);
 constexpr double MarkerRadiusPixels = 6;
 constexpr double SelectedRadiusPixels = 9;
+/// A pixel of the finer picture of far views without a line, and one with.
+constexpr std::uint8_t DetailEmpty = 0;
+constexpr QRgb DetailLine = 0xFFFFFFFFu;
 /// Edges drawn on one thread before more are worth starting.
 constexpr std::size_t EdgesPerThread = 100000;
 
@@ -47,15 +50,16 @@ struct Band {
 };
 
 /// One line from (x0, y0) to (x1, y1) into the pixels of rows band.Top to band.Bottom - 1.
-void LineInBand(QRgb* bits, qsizetype stride, int width, Band band, int x0, int y0, int x1, int y1,
-                QRgb colour) {
+template <class Pixel>
+void LineInBand(Pixel* bits, qsizetype stride, int width, Band band, int x0, int y0, int x1, int y1,
+                Pixel colour) {
     if (y0 == y1) {
         if (y0 < band.Top || y0 >= band.Bottom) {
             return;
         }
         const int a = std::max(0, std::min(x0, x1));
         const int b = std::min(width - 1, std::max(x0, x1));
-        QRgb* row = bits + static_cast<qsizetype>(y0) * stride;
+        Pixel* row = bits + static_cast<qsizetype>(y0) * stride;
         for (int x = a; x <= b; ++x) {
             row[x] = colour;
         }
@@ -108,12 +112,13 @@ void LineInBand(QRgb* bits, qsizetype stride, int width, Band band, int x0, int 
     }
 }
 
+template <class Pixel>
 void DrawBand(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
-              QRgb colour, Band band) {
+              Pixel colour, Band band) {
     const int width = image.width();
     const int height = image.height();
-    auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<Pixel*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(Pixel));
     // The part of the map the band shows, to pass over edges outside it cheaply.
     const double left = view.CentreX - width / 2.0 / view.Scale;
     const double right = view.CentreX + width / 2.0 / view.Scale;
@@ -182,11 +187,9 @@ QString Quoted(const std::string& name) {
 
 } // namespace
 
-void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
-               QRgb colour) {
-    if (image.isNull() || image.depth() != 32 || edges.empty() || !(view.Scale > 0)) {
-        return;
-    }
+template <class Pixel>
+void DrawAll(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
+             Pixel colour) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int bands = static_cast<int>(std::min<std::size_t>(
         {cores, 8u, edges.size() / EdgesPerThread + 1, static_cast<std::size_t>(image.height())}));
@@ -206,6 +209,109 @@ void DrawEdges(QImage& image, const OverviewView& view, const std::vector<reader
     for (std::thread& thread : threads) {
         thread.join();
     }
+}
+
+void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
+               QRgb colour) {
+    if (image.isNull() || edges.empty() || !(view.Scale > 0)) {
+        return;
+    }
+    if (image.depth() == 32) {
+        DrawAll<QRgb>(image, view, edges, colour);
+    } else if (image.format() == QImage::Format_Grayscale8) {
+        DrawAll<std::uint8_t>(image, view, edges, static_cast<std::uint8_t>(qGray(colour)));
+    }
+}
+
+// ---- edges seen from far out ----
+
+void EdgeLayer::SetEdges(const std::vector<readers::Segment2>* edges,
+                         const readers::Extent2& extent) {
+    m_edges = edges;
+    m_extent = extent;
+    m_detail = QImage();
+}
+
+void EdgeLayer::Draw(QImage& image, const OverviewView& view, QRgb colour) {
+    m_drewDetail = false;
+    if (m_edges == nullptr || m_edges->empty() || image.isNull()) {
+        return;
+    }
+    const double width = static_cast<double>(m_extent.MaxX) - m_extent.MinX;
+    const double height = static_cast<double>(m_extent.MaxY) - m_extent.MinY;
+    const double detailScale = DetailPixels / std::max({width, height, 1.0});
+    if (m_edges->size() < DetailFrom || m_extent.Empty || view.Scale >= detailScale) {
+        DrawEdges(image, view, *m_edges, colour);
+        return;
+    }
+    if (m_detail.isNull() || m_detailColour != colour) {
+        const int w = std::max(1, static_cast<int>(std::ceil(width * detailScale)) + 2);
+        const int h = std::max(1, static_cast<int>(std::ceil(height * detailScale)) + 2);
+        m_detail = QImage(w, h, QImage::Format_Grayscale8);
+        m_detail.fill(DetailEmpty);
+        m_detailView.CentreX = (static_cast<double>(m_extent.MinX) + m_extent.MaxX) / 2;
+        m_detailView.CentreY = (static_cast<double>(m_extent.MinY) + m_extent.MaxY) / 2;
+        m_detailView.Scale = detailScale;
+        DrawEdges(m_detail, m_detailView, *m_edges, DetailLine);
+        m_detailColour = colour;
+    }
+    // Every pixel of the view takes a line when one of the finer pixels it covers holds one.
+    const int targetWidth = image.width();
+    const int targetHeight = image.height();
+    const QSize detailSize = m_detail.size();
+    const double ratio = detailScale / view.Scale; // finer pixels per view pixel, above 1
+    // Where view pixel (0, 0) starts in the finer picture.
+    const QPointF origin =
+        m_detailView.ToScreen(view.ToMap(QPointF(0, 0), image.size()).x(),
+                              view.ToMap(QPointF(0, 0), image.size()).y(), detailSize);
+    const std::uint8_t* detail = m_detail.constBits();
+    const qsizetype detailStride = m_detail.bytesPerLine();
+    auto* target = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype targetStride = image.bytesPerLine() / 4;
+    // The view columns and rows that the finer picture covers, and the finer span of each.
+    const int firstX = std::max(0, static_cast<int>(std::floor(-origin.x() / ratio)));
+    const int lastX = std::min(
+        targetWidth - 1, static_cast<int>(std::ceil((detailSize.width() - origin.x()) / ratio)));
+    const int firstY = std::max(0, static_cast<int>(std::floor(-origin.y() / ratio)));
+    const int lastY = std::min(
+        targetHeight - 1, static_cast<int>(std::ceil((detailSize.height() - origin.y()) / ratio)));
+    std::vector<std::pair<int, int>> columns;
+    for (int x = firstX; x <= lastX; ++x) {
+        const int from = std::max(0, static_cast<int>(std::floor(origin.x() + x * ratio)));
+        const int to = std::min(detailSize.width(),
+                                static_cast<int>(std::floor(origin.x() + (x + 1) * ratio)));
+        columns.emplace_back(from, std::max(from + 1, to));
+    }
+    for (int y = firstY; y <= lastY; ++y) {
+        const int from = std::max(0, static_cast<int>(std::floor(origin.y() + y * ratio)));
+        const int to = std::min(
+            detailSize.height(),
+            std::max(from + 1, static_cast<int>(std::floor(origin.y() + (y + 1) * ratio))));
+        if (from >= detailSize.height()) {
+            continue;
+        }
+        QRgb* row = target + static_cast<qsizetype>(y) * targetStride;
+        for (int x = firstX; x <= lastX; ++x) {
+            const auto [left, right] = columns[static_cast<std::size_t>(x - firstX)];
+            if (left >= detailSize.width()) {
+                continue;
+            }
+            bool line = false;
+            for (int dy = from; dy < to && !line; ++dy) {
+                const std::uint8_t* source = detail + static_cast<qsizetype>(dy) * detailStride;
+                for (int dx = left; dx < std::min(right, detailSize.width()); ++dx) {
+                    if (source[dx] != DetailEmpty) {
+                        line = true;
+                        break;
+                    }
+                }
+            }
+            if (line) {
+                row[x] = colour;
+            }
+        }
+    }
+    m_drewDetail = true;
 }
 
 // ---- the picture ----
@@ -395,9 +501,11 @@ void OverviewCanvas::paintEvent(QPaintEvent*) {
         m_pictureView.Scale != m_view.Scale) {
         m_picture = QImage(pixels, QImage::Format_RGB32);
         m_picture.fill(Background);
-        if (m_geometry != nullptr) {
-            DrawEdges(m_picture, m_view, m_geometry->Edges, EdgeColour);
+        if (m_geometry != m_pictureGeometry || m_pictureGeometry == nullptr) {
+            m_edges.SetEdges(m_geometry != nullptr ? &m_geometry->Edges : nullptr,
+                             m_geometry != nullptr ? m_geometry->Extent : readers::Extent2{});
         }
+        m_edges.Draw(m_picture, m_view, EdgeColour);
         m_pictureView = m_view;
         m_pictureGeometry = m_geometry;
     }

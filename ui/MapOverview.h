@@ -38,11 +38,39 @@ struct OverviewView {
     }
 };
 
-/// Draws every edge seen through `view` into `image` (32-bit pixels) as a line of one pixel in
-/// `colour`. Edges outside the picture are passed over, edges within one pixel set that pixel;
-/// large sets are drawn in horizontal bands on several threads.
+/// Draws every edge seen through `view` into `image` (32-bit pixels, or 8-bit grey ones that take
+/// the grey of `colour`) as a line of one pixel in `colour`. Edges outside the picture are passed
+/// over, edges within one pixel set that pixel; large sets are drawn in horizontal bands on several
+/// threads.
 void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
                QRgb colour);
+
+/// The edges of a map as the overview draws them, frame after frame. Seen from far out, where a
+/// pixel of the view holds many map units, a large set is drawn from a finer picture made once
+/// (level of detail): every pixel of the view that covers a line of that picture shows a line, so
+/// nothing thin goes missing.
+class EdgeLayer {
+public:
+    /// Edges from this many on are drawn through the finer picture when seen from far out.
+    static constexpr std::size_t DetailFrom = 200000;
+    /// The long side of the finer picture, in pixels.
+    static constexpr int DetailPixels = 4096;
+
+    /// The edges to draw (kept by the caller while set) and the box around them.
+    void SetEdges(const std::vector<readers::Segment2>* edges, const readers::Extent2& extent);
+    /// Draws the edges seen through `view` into `image` (32-bit pixels, already filled).
+    void Draw(QImage& image, const OverviewView& view, QRgb colour);
+    /// True when the last Draw went through the finer picture.
+    bool DrewDetail() const { return m_drewDetail; }
+
+private:
+    const std::vector<readers::Segment2>* m_edges = nullptr;
+    readers::Extent2 m_extent;
+    QImage m_detail; ///< one byte a pixel, made on the first far view
+    OverviewView m_detailView;
+    QRgb m_detailColour = 0;
+    bool m_drewDetail = false;
+};
 
 /// The picture of the Map Overview: the map's shape, its other entities and its spawn points,
 /// with the mouse and the keys that move it and select spawn points.
@@ -127,6 +155,7 @@ private:
     QPointF m_pressAt;
     QPointF m_lastAt;
     QRubberBand* m_band = nullptr;
+    EdgeLayer m_edges;
     QImage m_picture; ///< the edges as last drawn, reused while the view stays
     OverviewView m_pictureView;
     const readers::MapGeometry* m_pictureGeometry = nullptr;

@@ -127,6 +127,7 @@ private slots:
     void saysWhenTheFileChangedSinceItWasOpened();
     void keysZoomPanAndFit();
     void hoverNamesEveryMarkerUnderTheCursor();
+    void farViewOfManyEdgesKeepsEveryThinLine();
 };
 
 void MapOverviewTest::viewMenuStandsBeforeOutputAndWaitsForAMap() {
@@ -393,6 +394,50 @@ void MapOverviewTest::hoverNamesEveryMarkerUnderTheCursor() {
     QVERIFY2(names.contains("Weapon: rack_a"), qPrintable(names));
     QVERIFY2(names.contains("Item: (no name)"), qPrintable(names));
     QVERIFY(!names.contains("far"));
+}
+
+void MapOverviewTest::farViewOfManyEdgesKeepsEveryThinLine() {
+    // Many short edges in one corner, and one long thin line across the map.
+    std::vector<readers::Segment2> edges;
+    for (std::size_t i = 0; i < EdgeLayer::DetailFrom; ++i) {
+        const auto x = static_cast<float>(i % 100) * 4 - 4000;
+        const auto y = static_cast<float>(i / 100 % 100) * 4 - 4000;
+        edges.push_back({{x, y}, {x + 2, y + 2}});
+    }
+    edges.push_back({{-4000, 3001}, {4000, 3001}});
+    readers::Extent2 extent;
+    for (const readers::Segment2& edge : edges) {
+        extent.Add(edge.A);
+        extent.Add(edge.B);
+    }
+    OverviewView view;
+    view.Scale = 0.05; // 8,000 units in 400 pixels, far coarser than the finer picture
+    for (const bool detail : {false, true}) {
+        QImage image(600, 600, QImage::Format_RGB32);
+        image.fill(0xFFFFFFFFu);
+        EdgeLayer layer;
+        std::vector<readers::Segment2> used = edges;
+        if (!detail) {
+            used.resize(EdgeLayer::DetailFrom - 2); // too few for the finer picture
+            used.push_back(edges.back());
+        }
+        layer.SetEdges(&used, extent);
+        layer.Draw(image, view, 0xFF000000u);
+        QCOMPARE(layer.DrewDetail(), detail);
+        const int row = static_cast<int>(view.ToScreen(0, 3001, image.size()).y());
+        int dark = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int x = 0; x < image.width(); ++x) {
+                dark += image.pixel(x, row + dy) == 0xFF000000u ? 1 : 0;
+            }
+        }
+        // The line is 400 pixels long at this scale; the middle of the map stays empty.
+        QVERIFY2(dark >= 398 && dark <= 404, qPrintable(QString::number(dark)));
+        QCOMPARE(image.pixel(300, 300), 0xFFFFFFFFu);
+        QCOMPARE(image.pixel(static_cast<int>(view.ToScreen(-3900, -3900, image.size()).x()),
+                             static_cast<int>(view.ToScreen(-3900, -3900, image.size()).y())),
+                 0xFF000000u);
+    }
 }
 
 QTEST_MAIN(MapOverviewTest)
