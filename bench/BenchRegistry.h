@@ -46,8 +46,9 @@ void RegisterImportBenchmarks();
 /// Registers nothing unless a QApplication exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);
 
-/// BM_OverviewFirstPicture_ for every map size (editor maps), BM_OverviewFrame_1000000 and
-/// BM_OverviewFrame_1000000_Zoomed4. Registers nothing unless a QApplication exists.
+/// BM_OverviewFirstPicture_ for every map size (editor maps), BM_OverviewFrame_1000000 and its
+/// _Zoomed2, _Zoomed4 and _Zoomed8 (the last drawn line by line). Registers nothing unless a
+/// QApplication exists.
 void RegisterOverviewBenchmarks(const BenchOptions& options);
 
 } // namespace tambrix::bench

@@ -108,17 +108,33 @@ void Frame(benchmark::State& run, std::size_t count, double zoom) {
     static const std::vector<readers::Segment2> edges = BoxEdges(1'000'000);
     const std::vector<readers::Segment2> used(edges.begin(),
                                               edges.begin() + static_cast<std::ptrdiff_t>(count));
+    readers::Extent2 extent;
+    for (const readers::Segment2& edge : used) {
+        extent.Add(edge.A);
+        extent.Add(edge.B);
+    }
     QImage image(1600, 1000, QImage::Format_RGB32);
     ui::OverviewView view;
-    view.CentreX = 256;
-    view.CentreY = 256;
-    view.Scale = 1000.0 * 0.9 / 8704 * zoom; // the whole map in view, as Home shows it
+    view.CentreX = (static_cast<double>(extent.MinX) + extent.MaxX) / 2;
+    view.CentreY = (static_cast<double>(extent.MinY) + extent.MaxY) / 2;
+    // The whole map in view, as Home shows it, or zoomed in from there.
+    view.Scale = 1000.0 * 0.9 / (static_cast<double>(extent.MaxY) - extent.MinY) * zoom;
+    ui::EdgeLayer layer;
+    layer.SetEdges(&used, extent);
+    // The finer picture of far views is made on the first of them, once.
+    const auto start = std::chrono::steady_clock::now();
+    image.fill(0xFFFAFAF7u);
+    layer.Draw(image, view, 0xFF606060u);
+    const double firstMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : run) {
         image.fill(0xFFFAFAF7u);
-        ui::DrawEdges(image, view, used, 0xFF606060u);
+        layer.Draw(image, view, 0xFF606060u);
         benchmark::DoNotOptimize(image.constBits());
     }
     run.counters["edges"] = static_cast<double>(count);
+    run.counters["first_frame_ms"] = firstMs;
+    run.counters["detail_picture"] = layer.DrewDetail() ? 1 : 0;
 }
 
 } // namespace
@@ -139,7 +155,9 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
     }
     for (const auto& [name, zoom] :
          {std::pair<const char*, double>{"BM_OverviewFrame_1000000", 1.0},
-          std::pair<const char*, double>{"BM_OverviewFrame_1000000_Zoomed4", 4.0}}) {
+          std::pair<const char*, double>{"BM_OverviewFrame_1000000_Zoomed2", 2.0},
+          std::pair<const char*, double>{"BM_OverviewFrame_1000000_Zoomed4", 4.0},
+          std::pair<const char*, double>{"BM_OverviewFrame_1000000_Zoomed8", 8.0}}) {
         const double z = zoom;
         benchmark::RegisterBenchmark(name, [z](benchmark::State& run) { Frame(run, 1'000'000, z); })
             ->Unit(benchmark::kMillisecond)
