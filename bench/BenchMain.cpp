@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     tambrix::bench::RegisterWindowBenchmarks(options);
     tambrix::bench::RegisterOverviewBenchmarks(options);
+    tambrix::bench::RegisterUndoBenchmarks(options);
 #endif
 
     int restCount = static_cast<int>(rest.size());

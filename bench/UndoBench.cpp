@@ -1,0 +1,180 @@
+// Edit > Undo and Redo in the main window, offscreen and driven through its handlers: taking back
+// and making again one change of 25,000 selected spawn points (the values set, the entries
+// selected and shown, the window repainted), and the memory one step holds for 1 and for 25,000
+// changed spawn points of a map of 25,000.
+
+#include "bench/BenchRegistry.h"
+#include "bench/HeapPeak.h"
+
+#include "core/MapState.h"
+#include "ui/Dialogs.h"
+#include "ui/ScrollBar.h"
+#include "ui/SpawnEditGroup.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tambrix::bench {
+namespace {
+
+/// Answers the open dialog with one map.
+class MapDialogs final : public ui::Dialogs {
+public:
+    QString mapPath;
+
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return mapPath;
+    }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return {};
+    }
+    void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override {}
+};
+
+constexpr int SpawnPoints = 25000;
+
+/// An editor map of `count` weapon spawn points, written once into the map folder.
+std::string WeaponMap(const BenchOptions& options, int count) {
+    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
+                                       ("undo_" + std::to_string(count) + "_weapons.vmf");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
+        for (int i = 0; i < count; ++i) {
+            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
+                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"spawn_" << i
+                << "\"\r\n}\r\n";
+        }
+    }
+    return path.string();
+}
+
+/// The window, shown, with the map of SpawnPoints weapon spawn points open.
+struct OpenWindow {
+    explicit OpenWindow(const BenchOptions& options)
+        : window(state, dialogs, options.settingsPath) {
+        dialogs.mapPath = QString::fromStdString(WeaponMap(options, SpawnPoints));
+        core::ResetMapState(state);
+        window.show();
+        window.mnuBSPorVMF_Click(1);
+        QCoreApplication::processEvents();
+    }
+    ui::SpawnEditGroup& Weapons() { return *window.Weapons(); }
+    /// Selects the first `count` entries.
+    void Select(int count) {
+        QListWidget& list = *Weapons().List;
+        list.selectionModel()->select(
+            QItemSelection(list.model()->index(0, 0), list.model()->index(count - 1, 0)),
+            QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    }
+
+    core::MapState state;
+    MapDialogs dialogs;
+    ui::frmMain window;
+};
+
+/// Undo (or Redo) of a delay set on all 25,000 entries at once; the other half of each turn is
+/// left out of the time.
+void TakeBack(benchmark::State& run, const BenchOptions& options, bool undo) {
+    OpenWindow open(options);
+    if (open.Weapons().List->count() != SpawnPoints) {
+        run.SkipWithError("the map did not give 25,000 entries");
+        return;
+    }
+    open.Select(SpawnPoints);
+    open.Weapons().Scroll->SetValue(30);
+    QCoreApplication::processEvents();
+    if (open.window.History().Stack().count() != 1) {
+        run.SkipWithError("the change did not make one step");
+        return;
+    }
+    const auto turn = [&open](bool back) {
+        if (back) {
+            open.window.mnuUndo_Click();
+        } else {
+            open.window.mnuRedo_Click();
+        }
+        QCoreApplication::processEvents();
+    };
+    for (auto _ : run) {
+        if (!undo) {
+            run.PauseTiming();
+            turn(true);
+            run.ResumeTiming();
+        }
+        turn(undo);
+        if (undo) {
+            run.PauseTiming();
+            turn(false);
+            run.ResumeTiming();
+        }
+    }
+    if (open.state.WeaponSpawns.back().Delay != 30 ||
+        open.Weapons().SelectedRows().size() != SpawnPoints) {
+        run.SkipWithError("the step did not come back whole and selected");
+    }
+    run.counters["spawns"] = SpawnPoints;
+}
+
+/// The bytes one step holds once pushed, for `changed` of the 25,000 spawn points.
+void StepMemory(benchmark::State& run, const BenchOptions& options, int changed) {
+    OpenWindow open(options);
+    if (open.Weapons().List->count() != SpawnPoints) {
+        run.SkipWithError("the map did not give 25,000 entries");
+        return;
+    }
+    open.Select(changed);
+    std::size_t held = 0;
+    std::int16_t value = 20;
+    for (auto _ : run) {
+        open.window.History().Clear();
+        value = value == 20 ? 21 : 20;
+        const std::size_t before = HeapInUse();
+        open.Weapons().Scroll->SetValue(value);
+        held = HeapInUse() - before;
+    }
+    run.counters["changed"] = changed;
+    run.counters["step_bytes"] = static_cast<double>(held);
+    run.counters["bytes_per_changed"] = static_cast<double>(held) / changed;
+    run.counters["map_text_bytes"] = static_cast<double>(open.state.MapText.size());
+}
+
+} // namespace
+
+void RegisterUndoBenchmarks(const BenchOptions& options) {
+    if (QApplication::instance() == nullptr) {
+        return;
+    }
+    for (const bool undo : {true, false}) {
+        benchmark::RegisterBenchmark(
+            (std::string(undo ? "BM_UndoChange_" : "BM_RedoChange_") + std::to_string(SpawnPoints))
+                .c_str(),
+            [options, undo](benchmark::State& run) { TakeBack(run, options, undo); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    for (const int changed : {1, SpawnPoints}) {
+        benchmark::RegisterBenchmark(
+            ("BM_StepMemory_" + std::to_string(changed) + "_of_" + std::to_string(SpawnPoints))
+                .c_str(),
+            [options, changed](benchmark::State& run) { StepMemory(run, options, changed); })
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(20);
+    }
+}
+
+} // namespace tambrix::bench
