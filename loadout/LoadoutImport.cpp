@@ -467,7 +467,8 @@ std::string FindingHeading(FindingKind kind) {
     return "Other:";
 }
 
-std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines) {
+std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines,
+                                             std::string (*headingOf)(FindingKind)) {
     const auto& findings = report.Findings;
     const auto startsGroup = [&findings](std::size_t i) {
         return i == 0 || findings[i].Kind != findings[i - 1].Kind;
@@ -487,7 +488,7 @@ std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::si
             break;
         }
         if (heading) {
-            lines.push_back(FindingHeading(findings[i].Kind));
+            lines.push_back(headingOf(findings[i].Kind));
         }
         lines.push_back("  " + FindingLine(findings[i]));
         ++shown;

@@ -98,7 +98,9 @@ std::string FindingHeading(FindingKind kind);
 /// The findings for a message: each group of a kind under its heading, the findings indented by
 /// two spaces, at most `maxLines` lines in all (headings included). When findings are left out
 /// (here, or as only counted in the report), the last line says how many: "... and N more".
-std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines);
+/// `heading` names the groups (FindingHeading unless a report of its own words them).
+std::vector<std::string> GroupedFindingLines(const ImportReport& report, std::size_t maxLines,
+                                             std::string (*heading)(FindingKind) = FindingHeading);
 
 /// The check of a map's own names: one line for each kind whose spawn points include some with an
 /// empty uniquename, and one for each uniquename shared by several spawn points of one kind, in

@@ -3,6 +3,7 @@
 #include "core/MapState.h"
 #include "ui/SpawnEditGroup.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
@@ -20,11 +21,24 @@ struct SpawnSelection {
     std::vector<std::uint32_t> Items;
 };
 
+/// What a map file was when it was read: whether it was there, its size and when it was last
+/// written.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+
+    /// The file at `path` as it is now.
+    static FileStamp Of(const QString& path);
+    bool operator==(const FileStamp&) const = default;
+};
+
 /// A whole reading of a map as a reload step keeps it to bring it back: the state (tables,
-/// counts, text, path and reader) and what was selected in it.
+/// counts, text, path and reader), what was selected in it, and the file it was read from.
 struct HeldReading {
     core::MapState State;
     SpawnSelection Selection;
+    FileStamp Stamp;
 };
 
 /// The steps of the user's edits of the open map, to be taken back and made again (QUndoStack).

@@ -233,6 +233,16 @@ void SpawnEditGroup::ShowEntries(const std::vector<std::uint32_t>& positions) {
     List_Click();
 }
 
+void SpawnEditGroup::ShowNoEntry() {
+    const bool wasShowing = std::exchange(m_showing, true);
+    Scroll->SetValue(Scroll->Min());
+    Pick->SetListIndex(-1);
+    m_showing = wasShowing;
+    ResetLabel();
+    Scroll->setEnabled(false);
+    Pick->setEnabled(false);
+}
+
 void SpawnEditGroup::SelectSameName(int row) {
     const std::vector<core::SpawnSlot>& table = Table();
     const int count = std::min(List->count(), static_cast<int>(table.size()));

@@ -89,6 +89,10 @@ public:
     /// shows their values; with no positions the selection stays as it is.
     void ShowEntries(const std::vector<std::uint32_t>& positions);
 
+    /// The group of a list without a selected entry, as after Close Current: disabled, the bar at
+    /// its least value, no choice, "Entity Delay". Writes nothing.
+    void ShowNoEntry();
+
     /// Selects every entry whose uniquename equals that of the entry at `row`.
     void SelectSameName(int row);
 

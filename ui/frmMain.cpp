@@ -166,6 +166,11 @@ void frmMain::BuildMenus() {
     mnuImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     mnuImport->setEnabled(false);
     connect(mnuImport, &QAction::triggered, this, &frmMain::mnuImport_Click);
+    mnuReload = mnuFile->addAction(QStringLiteral("Re&load"));
+    mnuReload->setObjectName(QStringLiteral("mnuReload"));
+    mnuReload->setShortcut(QKeySequence::Refresh);
+    mnuReload->setEnabled(false);
+    connect(mnuReload, &QAction::triggered, this, &frmMain::mnuReload_Click);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::UpdateImportEnabled);
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
@@ -239,6 +244,7 @@ void frmMain::BuildStatusBar() {
     m_progress->setMaximumWidth(TwipsToPixels(1800, this));
     m_progress->hide();
     bar->addPermanentWidget(m_progress);
+    BuildFileWatch();
     bar->setFixedHeight(std::max(TwipsToPixels(285, this), bar->sizeHint().height()));
 }
 
@@ -374,6 +380,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     RememberMapFolder(path);
 
     const std::filesystem::path filePath = PathFromQt(path);
+    const FileStamp stamp = FileStamp::Of(path);
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
     const std::int16_t itemDelay = m_items->Scroll->Min();
     SetReading(true);
@@ -429,6 +436,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     m_state.SetOpenMap(PathFromQt(path), kind);
     SetStatusText(path);
     UpdateMapCommands();
+    FollowMapFile(stamp);
     AddRecentMap(path);
     FillRecentMenu();
     ShowMapCheck();
@@ -451,6 +459,7 @@ void frmMain::UpdateMapCommands() {
     mnuCreate->setEnabled(MapReady());
     mnuOverview->setEnabled(MapReady());
     UpdateImportEnabled();
+    UpdateReloadEnabled();
 }
 
 void frmMain::FillRecentMenu() {
@@ -578,6 +587,7 @@ void frmMain::mnuClose_Click() {
     core::ResetMapState(m_state);
     m_history->Clear();
     UpdateMapCommands();
+    FollowMapFile(FileStamp());
     m_dialogs.CloseNote(this);
     if (m_overview != nullptr) {
         m_overview->close(); // the overview shows the open map only
@@ -667,7 +677,9 @@ void frmMain::SwapReading(HeldReading& held) {
     m_state.ColorizeFlag = colorize;
     m_state.Revision = revision;
     std::swap(selection, held.Selection);
+    std::swap(m_readStamp, held.Stamp);
     ShowReading(selection);
+    FollowMapFile(m_readStamp);
 }
 
 void frmMain::ShowReading(const SpawnSelection& selection) {
@@ -678,8 +690,15 @@ void frmMain::ShowReading(const SpawnSelection& selection) {
         group->ShowCount(group->Count());
         group->List->setEnabled(group->Count() >= 1);
     }
-    m_weapons->ShowEntries(selection.Weapons);
-    m_items->ShowEntries(selection.Items);
+    for (SpawnEditGroup* group : {m_weapons, m_items}) {
+        const std::vector<std::uint32_t>& rows =
+            group == m_weapons ? selection.Weapons : selection.Items;
+        if (rows.empty()) {
+            group->ShowNoEntry();
+        } else {
+            group->ShowEntries(rows);
+        }
+    }
     SetStatusText(PathToQt(m_state.MapPath));
     UpdateMapCommands();
 }

@@ -22,7 +22,10 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class QMenu;
+class QFileSystemWatcher;
+class QLabel;
 class QProgressBar;
+class QTimer;
 
 namespace tambrix::ui {
 
@@ -74,6 +77,7 @@ public:
     // Menu handlers.
     void mnuBSPorVMF_Click(int index); ///< 0: Open BSP, any other: Open VMF
     void mnuImport_Click();            ///< Import Loadout...: applies a saved loadout
+    void mnuReload_Click();            ///< Reload: reads the open map again, keeping its values
     void mnuClose_Click();             ///< Close Current
     void mnuUndo_Click();              ///< Edit > Undo: takes the last step back
     void mnuRedo_Click();              ///< Edit > Redo: makes the step taken back again
@@ -85,6 +89,9 @@ public:
 
     SpawnEditGroup* Weapons() const { return m_weapons; }
     SpawnEditGroup* Items() const { return m_items; }
+    /// What the status bar says of the open map's file: "Changed on disk: F5 reloads", "The map
+    /// file is gone", or nothing.
+    QString DiskNote() const;
     /// The steps that Undo and Redo take back and make again.
     EditHistory& History() { return *m_history; }
 
@@ -107,8 +114,17 @@ private:
     void SetStatusText(const QString& text);
     /// A map is open and no reading runs: what Create Loadout and Import Loadout need.
     bool MapReady() const;
-    /// Create Loadout and Import Loadout follow MapReady().
+    /// Create Loadout, Import Loadout and Reload follow MapReady().
     void UpdateMapCommands();
+    void UpdateReloadEnabled();
+    /// The watch on the open map's file and the status bar's note on it.
+    void BuildFileWatch();
+    /// Watches the open map's file and its folder; nothing when no map is open.
+    void WatchMapFile();
+    /// Watches the open map, read from its file as `stamp` says, and shows the note on it.
+    void FollowMapFile(const FileStamp& stamp);
+    /// Shows whether the open map's file is gone or differs from the one read.
+    void CheckMapFile();
     /// Undo and Redo: enabled while there is a step to take back or make again and no map is
     /// being read, their text naming the step.
     void UpdateEditCommands();
@@ -145,11 +161,16 @@ private:
     SpawnEditGroup* m_items = nullptr;
     EditHistory* m_history = nullptr;
     QMetaObject::Connection m_focusWatch;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_quiet = nullptr; ///< runs while the watched file has changed but not yet settled
+    QLabel* m_diskNote = nullptr;
+    FileStamp m_readStamp; ///< the open map's file as it was read
     PathLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};
     QMenu* mnuRecent = nullptr;
     QAction* mnuImport = nullptr;
+    QAction* mnuReload = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuUndo = nullptr;
     QAction* mnuRedo = nullptr;

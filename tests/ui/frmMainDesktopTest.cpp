@@ -356,6 +356,9 @@ void frmMainDesktopTest::menusHaveMnemonicsAndShortcuts_data() {
     QTest::newRow("close-current")
         << false << "mnuClose" << -1 << QKeySequence(QKeySequence::Close);
     QTest::newRow("exit") << false << "mnuExit" << -1 << QKeySequence(QKeySequence::Quit);
+    QTest::newRow("reload") << false << "mnuReload" << -1 << QKeySequence(QKeySequence::Refresh);
+    QTest::newRow("undo") << false << "mnuUndo" << -1 << QKeySequence(QKeySequence::Undo);
+    QTest::newRow("redo") << false << "mnuRedo" << -1 << QKeySequence(QKeySequence::Redo);
     QTest::newRow("create-loadout") << false << "mnuCreate" << -1 << QKeySequence("Ctrl+L");
     QTest::newRow("about") << false << "mnuAbout" << -1 << none;
     QTest::newRow("save") << true << "mnuSave" << -1 << QKeySequence(QKeySequence::Save);

@@ -1,0 +1,407 @@
+// File > Reload and the watch on the open map's file: a map recompiled under the window is read
+// again with its edits and selection carried over by name, a file that cannot be read leaves the
+// open map as it was, and Undo Reload brings the earlier reading back whole.
+
+#include "UiTestSupport.h"
+
+#include "ui/DropDownList.h"
+#include "ui/LoadoutView.h"
+#include "ui/ScrollBar.h"
+#include "ui/frmOutput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace tambrix;
+using namespace tambrix::ui;
+using test::MainFixture;
+using test::Spawner;
+
+namespace {
+
+void ClickEntry(QListWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QStringList Entries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        entries << list->item(i)->text();
+    }
+    return entries;
+}
+
+std::vector<int> Rows(const QListWidget* list) {
+    std::vector<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected()) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+// The text Create Loadout shows in the output window, as the user reaches it.
+QString CreatedLoadout(MainFixture& f) {
+    QString text;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (frmOutput* output = f.window->OutputWindow()) {
+            text = output->Text1->toPlainText();
+            output->done(0);
+        }
+    });
+    f.OpenOutputMenu();
+    f.Action("mnuCreate")->trigger();
+    return text;
+}
+
+/// How a compiler puts its new map where the old one was.
+enum class Writing { RenamedOver, InPlace };
+
+void Recompile(const QString& path, const std::string& bytes, Writing writing) {
+    if (writing == Writing::RenamedOver) {
+        const QString fresh = path + QStringLiteral(".new");
+        QFile file(fresh);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file.close();
+        std::filesystem::rename(fresh.toStdString(), path.toStdString());
+        return;
+    }
+    // Rewritten in place, in two writes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const qint64 half = static_cast<qint64>(bytes.size() / 2);
+    file.write(bytes.data(), half);
+    file.flush();
+    file.write(bytes.data() + half, static_cast<qint64>(bytes.size()) - half);
+}
+
+const std::vector<Spawner> FirstBuild = {{"qm_weaponspawner", "hall"},
+                                         {"qm_weaponspawner", "yard"},
+                                         {"qm_weaponspawner", "yard"},
+                                         {"qm_itemspawner", "crate"},
+                                         {"qm_itemspawner", "shelf"}};
+
+/// The map after more work in the editor: a spawn point added before the others, "hall" gone,
+/// a third "yard" and the items in another order.
+const std::vector<Spawner> SecondBuild = {
+    {"qm_weaponspawner", "gate"}, {"qm_weaponspawner", "yard"}, {"qm_weaponspawner", "yard"},
+    {"qm_weaponspawner", "yard"}, {"qm_itemspawner", "shelf"},  {"qm_itemspawner", "crate"}};
+
+} // namespace
+
+class frmMainReloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void offeredWhileAMapIsOpenAndNotBeingRead();
+    void followsTheCompilerKeepingEditsAndSelection_data();
+    void followsTheCompilerKeepingEditsAndSelection();
+    void undoReloadBringsTheEarlierReadingBack();
+    void unreadableNewFileKeepsTheOpenMap_data();
+    void unreadableNewFileKeepsTheOpenMap();
+    void goneFileIsToldAndNothingElseChanges();
+    void editsMadeWhileTheFileIsReadAreKept();
+    void aSecondReloadKeepsOnlyOneEarlierReading();
+    void compiledMapsAreReadAgainByTheirReader();
+};
+
+void frmMainReloadTest::offeredWhileAMapIsOpenAndNotBeingRead() {
+    MainFixture f;
+    QAction* reload = f.Action("mnuReload");
+    QCOMPARE(test::Caption(reload), QStringLiteral("Reload"));
+    QCOMPARE(reload->shortcut(), QKeySequence(QKeySequence::Refresh));
+    const QList<QAction*> items = f.window->findChild<QMenu*>("mnuFile")->actions();
+    QCOMPARE(items.indexOf(reload), items.indexOf(f.Action("mnuImport")) + 1);
+    QVERIFY(!reload->isEnabled());
+
+    f.OpenVmf(FirstBuild);
+    QVERIFY(reload->isEnabled());
+    bool checked = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        checked = f.window->IsReading();
+        QVERIFY(!reload->isEnabled());
+        QVERIFY(!f.Action("mnuUndo")->isEnabled());
+        // While a map is being opened its lists are empty: nothing can be edited.
+        QCOMPARE(f.Find<QListWidget>("lstWeapons")->count(), 0);
+        QVERIFY(!f.Find<QListWidget>("lstWeapons")->isEnabled());
+    });
+    f.OpenVmf(std::vector<Spawner>(300, Spawner{"qm_weaponspawner", "w"}), "big.vmf");
+    QVERIFY(checked);
+    QVERIFY(reload->isEnabled());
+
+    // Not while a modal window is shown, as no other command of the main window.
+    bool whileModal = true;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (frmOutput* output = f.window->OutputWindow()) {
+            const auto before = f.state.Revision;
+            f.window->mnuReload_Click();
+            whileModal = f.state.Revision != before;
+            output->done(0);
+        }
+    });
+    f.OpenOutputMenu();
+    f.Action("mnuCreate")->trigger();
+    QVERIFY(!whileModal);
+
+    f.Action("mnuClose")->trigger();
+    QVERIFY(!reload->isEnabled());
+}
+
+void frmMainReloadTest::followsTheCompilerKeepingEditsAndSelection_data() {
+    QTest::addColumn<int>("writing");
+    QTest::newRow("renamed-over") << static_cast<int>(Writing::RenamedOver);
+    QTest::newRow("rewritten-in-place") << static_cast<int>(Writing::InPlace);
+}
+
+void frmMainReloadTest::followsTheCompilerKeepingEditsAndSelection() {
+    QFETCH(int, writing);
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    auto* items = f.Find<QListWidget>("lstItems");
+    auto* weaponBar = f.Find<ScrollBar>("scrWeapon");
+    // hall 5, the second yard 9 with weapon_beta, crate item_alpha; the second yard and the
+    // crate stay selected.
+    ClickEntry(weapons, 0);
+    QVERIFY(weaponBar->SetValue(5));
+    ClickEntry(weapons, 2);
+    QVERIFY(weaponBar->SetValue(9));
+    QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(2));
+    ClickEntry(items, 0);
+    QVERIFY(f.Find<DropDownList>("cmbItem")->SetListIndex(1));
+    QCOMPARE(f.window->DiskNote(), QString());
+
+    Recompile(path, test::MakeVmf(SecondBuild), static_cast<Writing>(writing));
+    QTRY_COMPARE(f.window->DiskNote(), QStringLiteral("Changed on disk: F5 reloads"));
+    QCOMPARE(f.window->StatusText(), path);     // the map's path stays
+    QCOMPARE(f.state.WeaponSpawns[2].Delay, 9); // nothing is read without the user's word
+
+    f.Action("mnuReload")->trigger();
+
+    QCOMPARE(Entries(weapons), (QStringList{"gate", "yard", "yard", "yard"}));
+    QCOMPARE(Entries(items), (QStringList{"shelf", "crate"}));
+    QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), QStringLiteral("WeaponSpawns - 4"));
+    const std::vector<core::SpawnSlot> weaponsAfter = {
+        {1, 0, "gate"}, {1, 0, "yard"}, {9, 2, "yard"}, {1, 0, "yard"}};
+    QCOMPARE(f.state.WeaponSpawns, weaponsAfter);
+    const std::vector<core::SpawnSlot> itemsAfter = {{1, 0, "shelf"}, {1, 1, "crate"}};
+    QCOMPARE(f.state.ItemSpawns, itemsAfter);
+    QCOMPARE(Rows(weapons), std::vector<int>{2});
+    QCOMPARE(Rows(items), std::vector<int>{1});
+    QCOMPARE(weaponBar->Value(), 9);
+    QCOMPARE(f.Find<DropDownList>("cmbItem")->ListIndex(), 1);
+    QCOMPARE(f.window->StatusText(), path);
+    QCOMPARE(f.window->DiskNote(), QString());
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].first,
+             QStringLiteral("Reloaded: 4 of 6 spawn points kept their values. The map changed "
+                            "since the last reading:\n\n"
+                            "No longer in the map:\n"
+                            "  weapon spawn point \"hall\" is no longer in the map\n"
+                            "New since the last reading (least delay, no choice):\n"
+                            "  weapon spawn point \"gate\" is new since the last reading\n"
+                            "  1 of 3 weapon spawn points \"yard\" is new since the last reading"));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Information);
+    QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
+    QVERIFY(f.Action("mnuReload")->isEnabled());
+}
+
+void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    ClickEntry(weapons, 1);
+    QTest::keyClick(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right);
+    const core::MapState before = f.state;
+    const QString loadoutBefore = CreatedLoadout(f);
+    Recompile(path, test::MakeVmf(SecondBuild), Writing::RenamedOver);
+    f.Action("mnuReload")->trigger();
+    ClickEntry(weapons, 3);
+    const core::MapState after = f.state;
+    const QString loadoutAfter = CreatedLoadout(f);
+    QVERIFY(loadoutAfter != loadoutBefore);
+
+    f.Action("mnuUndo")->trigger();
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+    QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
+    QCOMPARE(f.state.WeaponSpawnCount, 3);
+    QVERIFY(f.state.MapText == before.MapText);
+    QCOMPARE(f.state.MapPath, before.MapPath);
+    QCOMPARE(f.state.MapReader, before.MapReader);
+    QCOMPARE(Entries(weapons), (QStringList{"hall", "yard", "yard"}));
+    QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), QStringLiteral("WeaponSpawns - 3"));
+    QCOMPARE(Rows(weapons), std::vector<int>{1});
+    QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 2);
+    QCOMPARE(CreatedLoadout(f), loadoutBefore);
+    QCOMPARE(f.window->StatusText(), path);
+    // The file on disk is newer than the reading brought back.
+    QCOMPARE(f.window->DiskNote(), QStringLiteral("Changed on disk: F5 reloads"));
+    QCOMPARE(test::Caption(f.Action("mnuRedo")), QStringLiteral("Redo Reload"));
+    // The edit before the reload is still a step.
+    QCOMPARE(test::Caption(f.Action("mnuUndo")),
+             QStringLiteral("Undo Delay 2 (1 weapon spawn point)"));
+
+    f.Action("mnuRedo")->trigger();
+    QCOMPARE(f.state.WeaponSpawns, after.WeaponSpawns);
+    QCOMPARE(Entries(weapons), (QStringList{"gate", "yard", "yard", "yard"}));
+    QCOMPARE(Rows(weapons), std::vector<int>{3});
+    QCOMPARE(CreatedLoadout(f), loadoutAfter);
+    QCOMPARE(f.window->DiskNote(), QString());
+}
+
+void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap_data() {
+    QTest::addColumn<QString>("content"); // what the file holds when F5 is pressed
+    QTest::addColumn<QString>("reason");  // part of the message
+    QTest::newRow("no-spawn-point-left") << "empty"
+                                         << "no qm_entites";
+    QTest::newRow("deleted") << "deleted"
+                             << "could not be read again";
+    QTest::newRow("a-folder-in-its-place") << "folder"
+                                           << "could not be read again";
+}
+
+void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap() {
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 2);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(9));
+    const core::MapState before = f.state;
+    const QString loadoutBefore = CreatedLoadout(f);
+    if (content == "empty") {
+        Recompile(path, test::MakeVmf({{"light_spot", "lamp"}}), Writing::InPlace);
+    } else {
+        QVERIFY(QFile::remove(path));
+        if (content == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        }
+    }
+
+    f.window->mnuReload_Click();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.contains(reason), qPrintable(f.dialogs.messages[0].first));
+    QVERIFY(f.dialogs.messages[0].first.contains(QStringLiteral("with every edit")));
+    QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+    QVERIFY(f.state.MapText == before.MapText);
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), (QStringList{"hall", "yard", "yard"}));
+    QCOMPARE(Rows(f.Find<QListWidget>("lstWeapons")), std::vector<int>{2});
+    QCOMPARE(CreatedLoadout(f), loadoutBefore);
+    QCOMPARE(f.window->StatusText(), path);
+    QVERIFY(f.state.IsMapOpen());
+    // The steps stay as they were: the edit is still the one to take back.
+    QCOMPARE(test::Caption(f.Action("mnuUndo")),
+             QStringLiteral("Undo Delay 9 (1 weapon spawn point)"));
+    QVERIFY(f.Action("mnuReload")->isEnabled());
+}
+
+void frmMainReloadTest::goneFileIsToldAndNothingElseChanges() {
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    ClickEntry(f.Find<QListWidget>("lstItems"), 1);
+    QCOMPARE(QApplication::focusWidget(), f.Find<QListWidget>("lstItems"));
+    const core::MapState before = f.state;
+    const QString moved = path + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(path, moved));
+    QTRY_COMPARE(f.window->DiskNote(), QStringLiteral("The map file is gone"));
+    QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
+    QCOMPARE(f.window->StatusText(), path);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f.Find<QListWidget>("lstItems"));
+
+    // Back where it was: the same file as read, nothing to tell.
+    QVERIFY(QFile::rename(moved, path));
+    QTRY_COMPARE(f.window->DiskNote(), QString());
+
+    // Closing, or opening another map, ends the note.
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE(f.window->DiskNote(), QStringLiteral("The map file is gone"));
+    f.Action("mnuClose")->trigger();
+    QCOMPARE(f.window->DiskNote(), QString());
+}
+
+void frmMainReloadTest::editsMadeWhileTheFileIsReadAreKept() {
+    MainFixture f;
+    std::vector<Spawner> spawners(300, Spawner{"qm_itemspawner", "filler"});
+    spawners.insert(spawners.begin(), Spawner{"qm_weaponspawner", "hall"});
+    const QString path = f.OpenVmf(spawners);
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    spawners.push_back({"qm_weaponspawner", "gate"});
+    Recompile(path, test::MakeVmf(spawners), Writing::RenamedOver);
+
+    bool edited = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        // The open map stays in the window while its file is read, and can be edited.
+        edited = f.window->IsReading() && f.Find<ScrollBar>("scrWeapon")->SetValue(12);
+        QVERIFY(!f.Action("mnuUndo")->isEnabled());
+        QVERIFY(!f.Action("mnuReload")->isEnabled());
+        QVERIFY(!f.Action("mnuCreate")->isEnabled());
+    });
+    f.Action("mnuReload")->trigger();
+
+    QVERIFY(edited);
+    QCOMPARE(f.state.WeaponSpawnCount, 2);
+    QCOMPARE(f.state.WeaponSpawns[0], (core::SpawnSlot{12, 0, "hall"}));
+    QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 12);
+    // The edit is a step of its own, below the reload.
+    f.Action("mnuUndo")->trigger();
+    QCOMPARE(f.state.WeaponSpawnCount, 1);
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 12);
+    f.Action("mnuUndo")->trigger();
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 1);
+}
+
+void frmMainReloadTest::aSecondReloadKeepsOnlyOneEarlierReading() {
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    QTest::keyClick(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right);
+    Recompile(path, test::MakeVmf(SecondBuild), Writing::RenamedOver);
+    f.Action("mnuReload")->trigger();
+    QCOMPARE(f.window->History().Stack().count(), 2);
+    Recompile(path, test::MakeVmf(FirstBuild), Writing::RenamedOver);
+    f.Action("mnuReload")->trigger();
+
+    // The reading before the first reload is let go: only the second reload can be taken back.
+    QCOMPARE(f.window->History().Stack().count(), 1);
+    QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
+    f.Action("mnuUndo")->trigger();
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")),
+             (QStringList{"gate", "yard", "yard", "yard"}));
+    QVERIFY(!f.Action("mnuUndo")->isEnabled());
+}
+
+void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {
+    MainFixture f;
+    const QString path = test::WriteFile(f.dir, "arena.bsp", test::MakeBsp(FirstBuild));
+    f.Open(0, path);
+    ClickEntry(f.Find<QListWidget>("lstItems"), 1);
+    QVERIFY(f.Find<ScrollBar>("scrItem")->SetValue(30));
+    Recompile(path, test::MakeBsp(SecondBuild), Writing::RenamedOver);
+    f.Action("mnuReload")->trigger();
+
+    QCOMPARE(f.state.MapReader, core::MapKind::Compiled);
+    QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
+    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf"}));
+    QCOMPARE(Rows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
+}
+
+QTEST_MAIN(frmMainReloadTest)
+#include "frmMainReloadTest.moc"
