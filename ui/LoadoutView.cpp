@@ -96,6 +96,7 @@ void LoadoutView::SetDocumentText(std::string_view cp1252) {
     m_everywhere = NoColour;
     m_colours.clear();
     m_waiting.clear();
+    m_later = nullptr;
     m_laidGeneration.assign(static_cast<std::size_t>(document()->blockCount()), 0);
     ++m_generation;
     viewport()->update();
@@ -107,11 +108,14 @@ void LoadoutView::SetColour(int from, int to, std::uint32_t bgr) {
     if (from == to) {
         return;
     }
-    if (from == 0 && to == m_size) {
+    // The document's last position is the paragraph break that ends it, which no text reaches
+    // and nothing draws.
+    if (from == 0 && to >= m_size - 1) {
         // The whole text in one colour, as plain text and the base of colouring are: no table.
         m_everywhere = bgr;
         m_colours.clear();
         m_waiting.clear();
+        m_later = nullptr;
     } else {
         // Laid on the table when the colours are first asked for: the many runs of a large
         // loadout then cost their pass over the table when the window shows, not while the click
@@ -125,7 +129,21 @@ void LoadoutView::SetColour(int from, int to, std::uint32_t bgr) {
     }
 }
 
-void LoadoutView::LayWaitingColours() const {
+void LoadoutView::ColourLater(std::function<void()> colouring) {
+    m_later = std::move(colouring);
+    ++m_generation;
+    if (!m_repaintAsked) {
+        m_repaintAsked = true;
+        viewport()->update();
+    }
+}
+
+void LoadoutView::LayWaitingColours() {
+    if (m_later) {
+        const std::function<void()> colouring = std::move(m_later);
+        m_later = nullptr;
+        colouring();
+    }
     if (m_waiting.empty()) {
         return;
     }
@@ -139,7 +157,7 @@ void LoadoutView::LayWaitingColours() const {
     m_waiting.shrink_to_fit();
 }
 
-std::uint32_t LoadoutView::ColourAt(int position) const {
+std::uint32_t LoadoutView::ColourAt(int position) {
     if (position < 0 || position >= m_size) {
         return NoColour;
     }
@@ -148,8 +166,9 @@ std::uint32_t LoadoutView::ColourAt(int position) const {
 }
 
 void LoadoutView::paintEvent(QPaintEvent* event) {
-    m_repaintAsked = false;
+    // Colours given while this painting lays them ask for no painting of their own.
     ColourVisibleParagraphs();
+    m_repaintAsked = false;
     QPlainTextEdit::paintEvent(event);
 }
 

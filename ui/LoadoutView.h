@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,15 +36,21 @@ public:
     /// (0xBBGGRR). Positions outside the document are ignored.
     void SetColour(int from, int to, std::uint32_t bgr);
 
+    /// Runs `colouring` (which gives colours through SetColour) when the colours are first asked
+    /// for, as a rule at the window's first painting, unless a new text or a colour for the whole
+    /// text comes first. The colour runs of a large loadout are then found in a turn of the event
+    /// loop of their own, not in the click that made the text.
+    void ColourLater(std::function<void()> colouring);
+
     /// The colour of a document position; NoColour outside the document.
-    std::uint32_t ColourAt(int position) const;
+    std::uint32_t ColourAt(int position);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void ColourVisibleParagraphs();
-    void LayWaitingColours() const;
+    void LayWaitingColours();
 
     /// Positions from `from` up to `to` in colour `bgr`.
     struct Stretch {
@@ -56,9 +63,11 @@ private:
     /// The colour of every position while there is no table.
     std::uint32_t m_everywhere = NoColour;
     /// One colour per position, once the text has several.
-    mutable std::vector<std::uint32_t> m_colours;
+    std::vector<std::uint32_t> m_colours;
     /// Colours given since the table was last asked for, in order, the last one winning.
-    mutable std::vector<Stretch> m_waiting;
+    std::vector<Stretch> m_waiting;
+    /// A colouring to run before the table is next asked for.
+    std::function<void()> m_later;
     std::uint32_t m_generation = 1;              ///< grows with every change of the table
     std::vector<std::uint32_t> m_laidGeneration; ///< per paragraph: the table it shows; 0: none
     bool m_repaintAsked = false;

@@ -79,9 +79,11 @@ void RichTextBoxAdapter::BeginBatch() {
     m_batching = true;
 }
 
-void RichTextBoxAdapter::EndBatch() {
+void RichTextBoxAdapter::EndBatch(bool showSelection) {
     m_batching = false;
-    ShowSelection();
+    if (showSelection) {
+        ShowSelection();
+    }
 }
 
 void RichTextBoxAdapter::ShowSelection() {

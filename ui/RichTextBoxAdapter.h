@@ -35,7 +35,9 @@ public:
     void SetSelColor(std::uint32_t colour) override;
 
     void BeginBatch();
-    void EndBatch();
+    /// Ends the batch; with `showSelection` false the caret and selection stay on the view as they
+    /// were, for a colouring that ends where the caret already stands.
+    void EndBatch(bool showSelection = true);
 
     /// The document position of a text offset (clamped to the text).
     int DocumentPosition(std::int32_t offset) const;

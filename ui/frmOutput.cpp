@@ -112,10 +112,18 @@ void frmOutput::ColourAll(std::uint32_t colour, bool thenColorize) {
     m_box->SetSelLength(length);
     m_box->SetSelColor(colour);
     if (thenColorize) {
-        loadout::ColorizeLoadout(*m_box);
-    } else {
-        m_box->SetSelStart(0);
+        // The keywords, braces and quoted values are found when the box first shows its colours:
+        // for a large loadout in a turn of the event loop of its own, so that the click that
+        // made the text holds the window for less. The colouring ends with the caret at the start,
+        // where it stands already.
+        RichTextBoxAdapter* box = m_box.get();
+        Text1->ColourLater([box] {
+            box->BeginBatch();
+            loadout::ColorizeLoadout(*box);
+            box->EndBatch(false);
+        });
     }
+    m_box->SetSelStart(0);
     m_box->EndBatch();
 }
 
