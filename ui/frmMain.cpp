@@ -701,6 +701,9 @@ void frmMain::ShowReading(const SpawnSelection& selection) {
     }
     SetStatusText(PathToQt(m_state.MapPath));
     UpdateMapCommands();
+    if (m_overview != nullptr && m_overview->isVisible()) {
+        m_overview->ShowMap(); // the overview follows the map read anew
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -335,6 +335,21 @@ void MapOverviewTest::closesWithTheMapAndFollowsAReload() {
     QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, 200, 200));
     QCOMPARE(Selected(f, core::ItemKind), std::vector<int>{3});
 
+    // File > Reload keeps it too, on the map read anew.
+    std::vector<Placed> fewer(Standard.begin(), Standard.begin() + 5);
+    fewer.push_back({"qm_weaponspawner", "w_reloaded", "-200 -200 0"});
+    test::WriteFile(f.dir, "reload.vmf", OverviewVmf(fewer));
+    f.Action("mnuReload")->trigger();
+    overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QVERIFY(overview->isVisible());
+    QTRY_VERIFY(!overview->GeometryPending());
+    QCOMPARE(overview->WithoutPosition(), 0); // the two without one are gone
+    overview->Canvas()->Fit();
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, -200, -200));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{3});
+    QVERIFY(!overview->findChild<QLabel*>("lblOverviewNote")->isVisible());
+
     // Another map closes it.
     f.Open(1, test::WriteFile(f.dir, "other.vmf", OverviewVmf(Standard)));
     QVERIFY(f.window->OverviewWindow() == nullptr);
