@@ -540,27 +540,47 @@ void frmMain::dropEvent(QDropEvent* event) {
 }
 
 void frmMain::OpenDropped(const QStringList& files) {
-    const auto first = std::find_if(files.begin(), files.end(),
-                                    [](const QString& file) { return KindOf(file).has_value(); });
-    if (first == files.end()) {
-        m_dialogs.Message(this, NotAMap(files.value(0)), MainCaption, MessageIcon::Warning);
-        return;
+    // Maps open; every other file is taken for a loadout and imported onto the map.
+    QStringList maps;
+    QStringList loadouts;
+    for (const QString& file : files) {
+        (KindOf(file).has_value() ? maps : loadouts) << file;
     }
-    const QString map = *first;
-    QStringList left = files;
-    left.removeOne(map);
-    OpenPath(map);
-    if (!left.isEmpty()) {
+    const auto leftOver = [this](const QString& what, const QString& taken,
+                                 const QStringList& left) {
+        if (left.isEmpty()) {
+            return;
+        }
         QStringList names;
         for (const QString& file : left) {
             names << QDir::toNativeSeparators(file);
         }
-        m_dialogs.Message(this,
-                          QStringLiteral("One map opens at a time: %1 was opened and these were "
-                                         "left:\n\n%2")
-                              .arg(Quoted(map), names.join(QLatin1Char('\n'))),
-                          MainCaption, MessageIcon::Information);
+        m_dialogs.Message(this, what.arg(Quoted(taken), names.join(QLatin1Char('\n'))), MainCaption,
+                          MessageIcon::Information);
+    };
+    if (!maps.isEmpty()) {
+        OpenPath(maps.front());
+        leftOver(
+            QStringLiteral("One map opens at a time: %1 was opened and these were left:\n\n%2"),
+            maps.front(), maps.mid(1));
     }
+    if (loadouts.isEmpty()) {
+        return;
+    }
+    if (!MapReady()) {
+        if (maps.isEmpty()) {
+            m_dialogs.Message(this,
+                              NotAMap(loadouts.front()) +
+                                  QStringLiteral(" A loadout dropped here is imported onto the "
+                                                 "open map: open a map first."),
+                              MainCaption, MessageIcon::Warning);
+        }
+        return; // a map that did not open has said why
+    }
+    ImportLoadout(loadouts.front());
+    leftOver(QStringLiteral("One loadout is imported from a drop, the first: %1. These were "
+                            "left:\n\n%2"),
+             loadouts.front(), loadouts.mid(1));
 }
 
 void frmMain::mnuClose_Click() {

@@ -77,10 +77,13 @@ public:
     // Menu handlers.
     void mnuBSPorVMF_Click(int index); ///< 0: Open BSP, any other: Open VMF
     void mnuImport_Click();            ///< Import Loadout...: applies a saved loadout
-    void mnuReload_Click();            ///< Reload: reads the open map again, keeping its values
-    void mnuClose_Click();             ///< Close Current
-    void mnuUndo_Click();              ///< Edit > Undo: takes the last step back
-    void mnuRedo_Click();              ///< Edit > Redo: makes the step taken back again
+    /// Applies the loadout file at `path` to the open map as Import Loadout does once a file is
+    /// chosen; nothing while no map is open and read.
+    void ImportLoadout(const QString& path);
+    void mnuReload_Click(); ///< Reload: reads the open map again, keeping its values
+    void mnuClose_Click();  ///< Close Current
+    void mnuUndo_Click();   ///< Edit > Undo: takes the last step back
+    void mnuRedo_Click();   ///< Edit > Redo: makes the step taken back again
     void mnuExit_Click();
     void mnuOutput_Click();   ///< the Output menu opens
     void mnuCreate_Click();   ///< Create Loadout

@@ -6,6 +6,7 @@
 #include "ui/FilePaths.h"
 #include "ui/QtCodePage.h"
 #include "ui/ScrollBar.h"
+#include "ui/UserPrefs.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
@@ -51,11 +52,21 @@ void frmMain::mnuImport_Click() {
     CD.DialogTitle = QStringLiteral("Import Loadout");
     CD.Filter = QStringLiteral("Text File|*.txt|All Files|*.*");
     CD.FileName = QString();
+    // The folder of the loadout imported or saved last, else the map's.
+    const QString loadoutFolder = LoadoutFolder();
+    CD.InitDir = loadoutFolder.isEmpty() ? QFileInfo(PathToQt(m_state.MapPath)).absolutePath()
+                                         : loadoutFolder;
     CD.ShowOpen(this);
     if (CD.FileName.isEmpty()) {
         return;
     }
-    const QString path = CD.FileName;
+    ImportLoadout(CD.FileName);
+}
+
+void frmMain::ImportLoadout(const QString& path) {
+    if (!MapReady()) {
+        return;
+    }
     const std::filesystem::path file = PathFromQt(path);
     const auto bytes = loadout::ReadLoadoutBytes(file);
     const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
@@ -77,6 +88,7 @@ void frmMain::mnuImport_Click() {
     }
     loadout::ImportReport& report = imported.value();
     m_history->PushImport(std::move(report.Changes));
+    RememberLoadoutFolder(path);
 
     // The selected entries show their new values.
     for (SpawnEditGroup* group : {m_weapons, m_items}) {

@@ -6,6 +6,7 @@
 
 #include "core/SettingsLocation.h"
 #include "core/SettingsStore.h"
+#include "loadout/LoadoutWriter.h"
 #include "ui/PathLabel.h"
 #include "ui/UserPrefs.h"
 #include "ui/frmAbout.h"
@@ -99,6 +100,9 @@ private slots:
     void opensDroppedMap();
     void opensFirstOfSeveralDroppedFiles();
     void refusesDropsWhileReadingOrUnderModalWindow();
+    void droppedLoadoutsAreImported_data();
+    void droppedLoadoutsAreImported();
+    void importStartsWhereLoadoutsWereLast();
     void recentMapsKeepEightNewestFirst();
     void recentMapThatVanishedIsReportedAndDropped();
     void recentMapInDeepFolderShowsItsFileName();
@@ -175,18 +179,21 @@ void frmMainDesktopTest::opensFirstOfSeveralDroppedFiles() {
     const QString second = test::WriteFile(f.dir, "second.bsp", test::MakeBsp(OneWeapon));
     Drop(*f.window, {notes, first, second});
     QCOMPARE(f.window->StatusText(), first);
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    // The other map is named as left; the other file is taken for a loadout, which it is not.
+    QCOMPARE(f.dialogs.messages.size(), 2);
     const QString text = f.dialogs.messages[0].first;
-    QVERIFY2(text.contains(QDir::toNativeSeparators(notes)), qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(second)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("left")), qPrintable(text));
+    const QString import = f.dialogs.messages[1].first;
+    QVERIFY2(import.contains(QStringLiteral("could not be imported")), qPrintable(import));
+    QVERIFY2(import.contains(QStringLiteral("notes.txt")), qPrintable(import));
 
     // Nothing but other files: a message names the file, and the open map stays.
     f.dialogs.messages.clear();
     Drop(*f.window, {notes});
     QCOMPARE(f.window->StatusText(), first);
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY(f.dialogs.messages[0].first.contains(QDir::toNativeSeparators(notes)));
+    QVERIFY(f.dialogs.messages[0].first.contains(QStringLiteral("notes.txt")));
 }
 
 void frmMainDesktopTest::refusesDropsWhileReadingOrUnderModalWindow() {
@@ -310,6 +317,95 @@ void frmMainDesktopTest::recentMapsOutsideAscii() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(f.dialogs.messages[0].first.contains(QDir::toNativeSeparators(map)));
     QCOMPARE(RecentMaps(), QStringList{other});
+}
+
+void frmMainDesktopTest::droppedLoadoutsAreImported_data() {
+    QTest::addColumn<bool>("mapOpen");     // before the drop
+    QTest::addColumn<QStringList>("drop"); // "map", or loadouts by name
+    QTest::addColumn<int>("delay");        // of w1 afterwards; 0 when no map is open
+    QTest::addColumn<QString>("message");  // part of the one message shown; empty for none
+
+    QTest::newRow("onto-the-open-map") << true << QStringList{"seven.txt"} << 7 << QString();
+    QTest::newRow("no-map-open") << false << QStringList{"seven.txt"} << 0 << "open a map first";
+    QTest::newRow("map-and-loadout") << false << QStringList{"seven.txt", "map"} << 7 << QString();
+    QTest::newRow("several-loadouts")
+        << true << QStringList{"seven.txt", "nine.txt", "ten.txt"} << 7 << "the first";
+}
+
+void frmMainDesktopTest::droppedLoadoutsAreImported() {
+    QFETCH(bool, mapOpen);
+    QFETCH(QStringList, drop);
+    QFETCH(int, delay);
+    QFETCH(QString, message);
+
+    MainFixture f;
+    core::PickLists lists;
+    lists.WeaponChoices = {"None", "weapon_alpha", "weapon_beta"};
+    lists.ItemChoices = {"None", "item_alpha"};
+    const auto loadoutWith = [&](const QString& name, std::int16_t value) {
+        core::MapState saved;
+        core::ResetMapState(saved);
+        saved.WeaponSpawns = {{value, 1, "w1"}};
+        saved.WeaponSpawnCount = 1;
+        return test::WriteFile(f.dir, name, loadout::BuildLoadoutText(saved, lists));
+    };
+    const QString map = test::WriteFile(f.dir, "dropped.vmf", test::MakeVmf(OneWeapon));
+    QStringList files;
+    for (const QString& name : drop) {
+        files << (name == "map" ? map
+                                : loadoutWith(name, name == "seven.txt"  ? 7
+                                                    : name == "nine.txt" ? 9
+                                                                         : 10));
+    }
+    if (mapOpen) {
+        f.Open(1, map);
+    }
+
+    const auto [entered, dropped] = Drop(*f.window, files);
+    QVERIFY(entered);
+    QVERIFY(dropped);
+    QCOMPARE(f.state.IsMapOpen(), delay != 0);
+    if (delay != 0) {
+        QCOMPARE(f.state.WeaponSpawns[0].Delay, delay);
+        QCOMPARE(f.state.WeaponSpawns[0].Choice, 1);
+        QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Import Loadout"));
+    }
+    QCOMPARE(f.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        const QString text = f.dialogs.messages[0].first;
+        QVERIFY2(text.contains(message), qPrintable(text));
+        for (qsizetype i = 1; i < files.size(); ++i) { // every file not imported is named
+            QVERIFY2(text.contains(QDir::toNativeSeparators(files[i])), qPrintable(text));
+        }
+    }
+}
+
+void frmMainDesktopTest::importStartsWhereLoadoutsWereLast() {
+    MainFixture f;
+    for (const char* folder : {"maps", "loadouts", "saved"}) {
+        QDir(f.dir.path()).mkpath(QString::fromLatin1(folder));
+    }
+    const QString maps = f.dir.filePath(QStringLiteral("maps"));
+    const QString loadouts = f.dir.filePath(QStringLiteral("loadouts"));
+    const QString saved = f.dir.filePath(QStringLiteral("saved"));
+    f.OpenVmf(OneWeapon, "maps/a.vmf");
+    const auto import = [&f](const QString& answer) {
+        f.dialogs.openAnswers.append(answer);
+        f.Action("mnuImport")->trigger();
+        return f.dialogs.openRequests.last().folder;
+    };
+
+    // Until a loadout was imported or saved, beside the map.
+    QCOMPARE(import(QString()), maps);
+    const QString loadout = test::WriteFile(
+        f.dir, "loadouts/a.txt", "MapLoadouts\n{\nWeaponLoadouts\n{\n\"Normal\"\n{\n}\n}\n}\n");
+    import(loadout);
+    QCOMPARE(import(QString()), QDir::toNativeSeparators(loadouts));
+
+    // A loadout saved elsewhere moves it there.
+    f.dialogs.saveAnswers = {QDir(saved).filePath(QStringLiteral("b.txt"))};
+    WithOutputWindow(f, [](frmOutput& output) { output.mnuSave_Click(); });
+    QCOMPARE(import(QString()), QDir::toNativeSeparators(saved));
 }
 
 void frmMainDesktopTest::dialogsStartWhereUserWasLast() {
