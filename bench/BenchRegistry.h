@@ -53,7 +53,8 @@ void RegisterOverviewBenchmarks(const BenchOptions& options);
 
 /// BM_UndoChange_25000 and BM_RedoChange_25000 (a change of 25,000 selected spawn points taken
 /// back and made again in the window); BM_StepMemory_1_of_25000 and BM_StepMemory_25000_of_25000
-/// (the bytes a step holds). Registers nothing unless a QApplication exists.
+/// (the bytes a step holds); BM_Reload_25000 (File > Reload, with the readings it keeps).
+/// Registers nothing unless a QApplication exists.
 void RegisterUndoBenchmarks(const BenchOptions& options);
 
 } // namespace tambrix::bench

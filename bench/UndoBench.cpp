@@ -1,7 +1,7 @@
 // Edit > Undo and Redo in the main window, offscreen and driven through its handlers: taking back
 // and making again one change of 25,000 selected spawn points (the values set, the entries
-// selected and shown, the window repainted), and the memory one step holds for 1 and for 25,000
-// changed spawn points of a map of 25,000.
+// selected and shown, the window repainted), the memory one step holds for 1 and for 25,000
+// changed spawn points of a map of 25,000, and File > Reload of that map with what it keeps.
 
 #include "bench/BenchRegistry.h"
 #include "bench/HeapPeak.h"
@@ -150,6 +150,47 @@ void StepMemory(benchmark::State& run, const BenchOptions& options, int changed)
     run.counters["map_text_bytes"] = static_cast<double>(open.state.MapText.size());
 }
 
+/// File > Reload of the map of 25,000 spawn points, unchanged on disk, with every entry selected:
+/// the reading, the pairing by name, the lists refilled. The counters give the heap held beyond
+/// the open map after one reload and after each later one, in readings.
+void Reload(benchmark::State& run, const BenchOptions& options) {
+    OpenWindow open(options);
+    if (open.Weapons().List->count() != SpawnPoints) {
+        run.SkipWithError("the map did not give 25,000 entries");
+        return;
+    }
+    open.Select(SpawnPoints);
+    open.Weapons().Scroll->SetValue(30);
+    open.window.History().Clear();
+    // One reading: what the heap holds for the open map (its state, lists and steps).
+    const std::size_t opened = HeapInUse();
+    open.window.mnuClose_Click();
+    const std::size_t closed = HeapInUse();
+    open.window.mnuBSPorVMF_Click(1);
+    open.Select(SpawnPoints);
+    open.Weapons().Scroll->SetValue(30);
+    open.window.History().Clear();
+    const double reading = static_cast<double>(opened - closed);
+    const std::size_t base = HeapInUse();
+    std::size_t firstHeld = 0;
+    std::size_t held = 0;
+    for (auto _ : run) {
+        open.window.mnuReload_Click();
+        QCoreApplication::processEvents();
+        held = HeapInUse() - base;
+        if (firstHeld == 0) {
+            firstHeld = held;
+        }
+    }
+    if (open.state.WeaponSpawns.back().Delay != 30 ||
+        open.Weapons().SelectedRows().size() != SpawnPoints) {
+        run.SkipWithError("the reload lost values or the selection");
+    }
+    run.counters["reading_bytes"] = reading;
+    run.counters["held_first_in_readings"] = static_cast<double>(firstHeld) / reading;
+    run.counters["held_last_in_readings"] = static_cast<double>(held) / reading;
+}
+
 } // namespace
 
 void RegisterUndoBenchmarks(const BenchOptions& options) {
@@ -167,6 +208,11 @@ void RegisterUndoBenchmarks(const BenchOptions& options) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark(("BM_Reload_" + std::to_string(SpawnPoints)).c_str(),
+                                 [options](benchmark::State& run) { Reload(run, options); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(10);
     for (const int changed : {1, SpawnPoints}) {
         benchmark::RegisterBenchmark(
             ("BM_StepMemory_" + std::to_string(changed) + "_of_" + std::to_string(SpawnPoints))
