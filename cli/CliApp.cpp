@@ -129,7 +129,7 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
     }
     const core::SettingsReady ready =
         core::PrepareSettingsFile(core::ChooseSettingsFile(io.places, given));
-    auto loaded = LoadCliSettings(core::PathText(ready.choice.file));
+    auto loaded = LoadCliSettings(ready.choice.file);
     if (!loaded) {
         return Fail(io, loaded.error().message +
                             (ready.problem.empty() ? std::string() : ". " + ready.problem));

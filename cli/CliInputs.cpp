@@ -31,13 +31,12 @@ std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {
 
 } // namespace
 
-core::Result<CliSettings> LoadCliSettings(const std::string& path) {
-    const std::filesystem::path file = core::PathFromUtf8(path);
+core::Result<CliSettings> LoadCliSettings(const std::filesystem::path& file) {
     const std::string named = "settings file " + Quoted(core::ShownFileName(file));
     if (auto reason = WhyNotAFile(file, named.c_str()); !reason.empty()) {
         return core::Error{reason};
     }
-    const auto settingsFile = core::SettingsFile::Load(path);
+    const auto settingsFile = core::SettingsFile::Load(file);
     if (!settingsFile.existed()) {
         return core::Error{named + " cannot be read"};
     }
@@ -64,7 +63,7 @@ core::Result<CliSettings> LoadCliSettings(const std::string& path) {
         values[i] = *number;
     }
     CliSettings settings;
-    settings.lists = core::LoadPickLists(settingsFile, path);
+    settings.lists = core::LoadPickLists(settingsFile, file);
     settings.minDelay = values[2];
     settings.maxDelay = values[3];
     return settings;

@@ -5,6 +5,7 @@
 #include "core/SettingsStore.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tambrix::cli {
@@ -19,7 +20,7 @@ struct CliSettings {
 /// Reads the settings file at `path`. Fails with one sentence naming the file when it is missing,
 /// a folder or unreadable, or when "count" of "weapons" or "items", or "min" or "max" of
 /// "entdelay", is missing or not a whole number from -32768 to 32767.
-core::Result<CliSettings> LoadCliSettings(const std::string& path);
+core::Result<CliSettings> LoadCliSettings(const std::filesystem::path& file);
 
 /// Reads the map at `path` into `state` (reset first), chosen by its extension in any letter
 /// case: ".bsp" compiled, ".vmf" editor. Every spawn point gets `defaultDelay` and choice 0.

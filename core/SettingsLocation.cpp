@@ -78,7 +78,7 @@ fs::path FirstThere(const std::vector<fs::path>& candidates) {
 } // namespace
 
 std::string PathText(const fs::path& path) {
-    return Utf8FromPath(path);
+    return ShownFileName(path);
 }
 
 SettingsPlaces PlacesOfThisProgram() {

@@ -84,7 +84,7 @@ std::filesystem::path PortablePrefsFile(const SettingsPlaces& places);
 /// /usr/share/tambrix/appinfo.ini)".
 std::string DescribeSettings(const SettingsChoice& choice);
 
-/// A path as UTF-8 text, for messages.
+/// A path as UTF-8 text, for messages: ShownFileName.
 std::string PathText(const std::filesystem::path& path);
 
 } // namespace tambrix::core

@@ -197,8 +197,8 @@ std::string SettingsPath() {
     return program.substr(0, slash) + name;
 }
 
-SettingsFile SettingsFile::Load(const std::string& path) {
-    auto bytes = ReadWholeFile(PathFromUtf8(path));
+SettingsFile SettingsFile::Load(const std::filesystem::path& path) {
+    auto bytes = ReadWholeFile(path);
     if (!bytes) {
         return SettingsFile();
     }
@@ -235,26 +235,28 @@ bool SettingsFile::Has(std::string_view section, std::string_view key) const {
     return m_values.count(profile::LookupKey(section, key)) != 0;
 }
 
-std::string ReadSetting(std::string_view section, std::string_view key, const std::string& path) {
+std::string ReadSetting(std::string_view section, std::string_view key,
+                        const std::filesystem::path& path) {
     return SettingsFile::Load(path).Get(section, key);
 }
 
 Status WriteSetting(std::string_view section, std::string_view key, std::string_view value,
-                    const std::string& path, const WriteFaults& faults) {
+                    const std::filesystem::path& path, const WriteFaults& faults) {
     if (const auto why = WhyNotStorable(section, key, value); !why.empty()) {
-        return Error{"Could not save the setting in \"" + path + "\": " + why + "."};
+        return Error{"Could not save the setting in " + Quoted(ShownFileName(path)) + ": " + why +
+                     "."};
     }
     std::string old;
-    if (auto bytes = ReadWholeFile(PathFromUtf8(path))) {
+    if (auto bytes = ReadWholeFile(path)) {
         old = std::move(bytes).value();
     } else {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status(PathFromUtf8(path), error);
+        const auto status = std::filesystem::symlink_status(path, error);
         if (status.type() != std::filesystem::file_type::not_found) {
             return bytes.error(); // never replace a file that could not be read
         }
     }
-    return WriteFileAtomically(PathFromUtf8(path), WithSetting(old, section, key, value), faults);
+    return WriteFileAtomically(path, WithSetting(old, section, key, value), faults);
 }
 
 } // namespace tambrix::core

@@ -4,6 +4,7 @@
 #include "core/Result.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ std::string SettingsPath();
 class SettingsFile {
 public:
     /// Reads and parses the file at `path`; a file that cannot be read gives an empty store.
-    static SettingsFile Load(const std::string& path);
+    static SettingsFile Load(const std::filesystem::path& path);
     /// Parses the bytes of a settings file.
     static SettingsFile Parse(std::string_view bytes);
 
@@ -42,13 +43,14 @@ private:
 
 /// The value stored under `key` (handed over in lower case) in `section` of the file at `path`,
 /// cut to 749 characters; an empty text when the file, the section or the key does not exist.
-std::string ReadSetting(std::string_view section, std::string_view key, const std::string& path);
+std::string ReadSetting(std::string_view section, std::string_view key,
+                        const std::filesystem::path& path);
 
 /// Stores `value` under `key` (written in upper case) in `section` of the file at `path`, creating
 /// the file, section or key where missing and keeping every other line as it was. The new file is
 /// written beside the old one and renamed over it, so a failure never leaves a half-written file.
 Status WriteSetting(std::string_view section, std::string_view key, std::string_view value,
-                    const std::string& path, const WriteFaults& faults = {});
+                    const std::filesystem::path& path, const WriteFaults& faults = {});
 
 /// A "whole number": the value read as a decimal number, rounded half to even, within the 16-bit
 /// signed range. Empty, non-numeric or out-of-range values give nothing.
@@ -78,10 +80,10 @@ struct StartupSettings {
 
 /// Fills the pick lists from `settings`: key "count" of each section, then keys 0 to count - 1.
 /// A count that is not a whole number reads no entry and adds a problem naming `path`.
-PickLists LoadPickLists(const SettingsFile& settings, const std::string& path,
+PickLists LoadPickLists(const SettingsFile& settings, const std::filesystem::path& path,
                         std::vector<std::string>* problems = nullptr);
 
 /// Reads the file at `path` once and gives what start-up needs, in start-up's order.
-StartupSettings ReadStartupSettings(const std::string& path);
+StartupSettings ReadStartupSettings(const std::filesystem::path& path);
 
 } // namespace tambrix::core

@@ -22,13 +22,15 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
 }
 
 /// "<key>" in [<section>] of the settings file "<path>"
-std::string Where(std::string_view section, std::string_view key, const std::string& path) {
-    return Joined({"\"", key, "\" in [", section, "] of the settings file \"", path, "\""});
+std::string Where(std::string_view section, std::string_view key,
+                  const std::filesystem::path& path) {
+    return Joined(
+        {"\"", key, "\" in [", section, "] of the settings file \"", ShownFileName(path), "\""});
 }
 
 /// A problem with a value that must be a whole number, with what the program does instead.
 std::string NotWhole(const SettingsFile& settings, std::string_view section, std::string_view key,
-                     const std::string& path, std::string_view instead) {
+                     const std::filesystem::path& path, std::string_view instead) {
     const std::string where = Where(section, key, path);
     if (!settings.Has(section, key)) {
         return Joined({where, " is missing; ", instead, "."});
@@ -37,8 +39,9 @@ std::string NotWhole(const SettingsFile& settings, std::string_view section, std
                    ", not a whole number from -32768 to 32767; ", instead, "."});
 }
 
-void AppendList(const SettingsFile& settings, std::string_view section, const std::string& path,
-                std::vector<std::string>& list, std::vector<std::string>* problems) {
+void AppendList(const SettingsFile& settings, std::string_view section,
+                const std::filesystem::path& path, std::vector<std::string>& list,
+                std::vector<std::string>* problems) {
     const auto count = ParseWholeNumber(settings.Get(section, "count"));
     if (!count) {
         if (problems != nullptr) {
@@ -58,7 +61,7 @@ void AppendList(const SettingsFile& settings, std::string_view section, const st
 
 } // namespace
 
-PickLists LoadPickLists(const SettingsFile& settings, const std::string& path,
+PickLists LoadPickLists(const SettingsFile& settings, const std::filesystem::path& path,
                         std::vector<std::string>* problems) {
     PickLists lists;
     AppendList(settings, "weapons", path, lists.WeaponChoices, problems);
@@ -66,15 +69,16 @@ PickLists LoadPickLists(const SettingsFile& settings, const std::string& path,
     return lists;
 }
 
-StartupSettings ReadStartupSettings(const std::string& path) {
+StartupSettings ReadStartupSettings(const std::filesystem::path& path) {
     StartupSettings startup;
-    auto bytes = ReadWholeFile(PathFromUtf8(path));
+    auto bytes = ReadWholeFile(path);
     if (!bytes) {
         std::error_code error;
-        const auto type = std::filesystem::status(PathFromUtf8(path), error).type();
-        startup.problems.push_back(type == std::filesystem::file_type::not_found
-                                       ? Joined({"The settings file \"", path, "\" was not found."})
-                                       : bytes.error().message);
+        const auto type = std::filesystem::status(path, error).type();
+        startup.problems.push_back(
+            type == std::filesystem::file_type::not_found
+                ? Joined({"The settings file \"", ShownFileName(path), "\" was not found."})
+                : bytes.error().message);
         return startup;
     }
     const SettingsFile settings = SettingsFile::Parse(bytes.value());

@@ -20,4 +20,8 @@ QString PathToQt(const std::filesystem::path& path) {
     return QString::fromStdString(core::Utf8FromPath(path));
 }
 
+QString NameForWindow(const std::filesystem::path& path) {
+    return QString::fromStdString(core::ShownFileName(path));
+}
+
 } // namespace tambrix::ui

@@ -18,6 +18,9 @@ std::string FileNameForCore(const QString& name);
 /// The path of the system that `name` names.
 std::filesystem::path PathFromQt(const QString& name);
 
+/// `path` as the window shows it: as every message names a file, with the system's separators.
+QString NameForWindow(const std::filesystem::path& path);
+
 /// The file name Qt takes for `path` (the way back of PathFromQt).
 QString PathToQt(const std::filesystem::path& path);
 

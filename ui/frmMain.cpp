@@ -70,10 +70,11 @@ std::optional<readers::MapKind> KindOf(const QString& path) {
 
 } // namespace
 
-frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPath, QWidget* parent)
+frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path settingsPath,
+                 QWidget* parent)
     : QMainWindow(parent), m_state(state), m_dialogs(dialogs),
       m_settingsPath(std::move(settingsPath)), CD(dialogs),
-      m_settingsDescription(QString::fromStdString(m_settingsPath)) {
+      m_settingsDescription(NameForWindow(m_settingsPath)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(MainCaption);
     setWindowIcon(ProgramIcon());
@@ -777,7 +778,7 @@ void frmMain::mnuCreate_Click() {
 }
 
 void frmMain::mnuAbout_Click() {
-    frmAbout about(this, QString::fromStdString(m_settingsPath), m_settingsDescription);
+    frmAbout about(this, NameForWindow(m_settingsPath), m_settingsDescription);
     about.exec();
 }
 

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ class frmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    frmMain(core::MapState& state, Dialogs& dialogs, std::string settingsPath,
+    frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path settingsPath,
             QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -156,7 +157,7 @@ private:
 
     core::MapState& m_state;
     Dialogs& m_dialogs;
-    std::string m_settingsPath;
+    std::filesystem::path m_settingsPath;
     core::PickLists m_lists;
     CommonDialog CD;
 

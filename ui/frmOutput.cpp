@@ -29,8 +29,8 @@ QString FromUtf8(const std::string& text) {
 
 } // namespace
 
-frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists, std::string settingsPath,
-                     CommonDialog& cd, Dialogs& dialogs)
+frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists,
+                     std::filesystem::path settingsPath, CommonDialog& cd, Dialogs& dialogs)
     : QDialog(nullptr), m_state(state), m_lists(lists), m_settingsPath(std::move(settingsPath)),
       m_cd(cd), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmOutput"));

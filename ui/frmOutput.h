@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,8 @@ class frmOutput : public QDialog {
 public:
     /// Made hidden, its Colorized check mark set from `state.ColorizeFlag`. Saving goes through the
     /// main window's dialog `cd`; problems are told through `dialogs`.
-    frmOutput(core::MapState& state, const core::PickLists& lists, std::string settingsPath,
-              CommonDialog& cd, Dialogs& dialogs);
+    frmOutput(core::MapState& state, const core::PickLists& lists,
+              std::filesystem::path settingsPath, CommonDialog& cd, Dialogs& dialogs);
     ~frmOutput() override;
 
     /// Puts the loadout text of the current map into the box, coloured when `coloured`, else
@@ -60,7 +61,7 @@ private:
 
     core::MapState& m_state;
     const core::PickLists& m_lists;
-    std::string m_settingsPath;
+    std::filesystem::path m_settingsPath;
     CommonDialog& m_cd;
     Dialogs& m_dialogs;
     std::unique_ptr<RichTextBoxAdapter> m_box;

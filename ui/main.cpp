@@ -212,7 +212,7 @@ int main(int argc, char* argv[]) {
     ConsoleDialogs consoleDialogs;
     tambrix::ui::Dialogs& dialogs =
         check ? static_cast<tambrix::ui::Dialogs&>(consoleDialogs) : shownDialogs;
-    tambrix::ui::frmMain window(state, dialogs, tambrix::core::PathText(settings.choice.file));
+    tambrix::ui::frmMain window(state, dialogs, settings.choice.file);
     window.SetSettingsDescription(FromUtf8(tambrix::core::DescribeSettings(settings.choice)));
     window.SetSettingsReadOnly(tambrix::core::IsNeverWritten(settings.choice));
     if (!settings.problem.empty()) {

@@ -565,7 +565,7 @@ void frmMainDesktopTest::installedProgramMakesAndWritesUserCopy() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("user"));
     core::MapState state;
     test::FakeDialogs dialogs;
-    frmMain window(state, dialogs, core::PathText(ready.choice.file));
+    frmMain window(state, dialogs, ready.choice.file);
     const QString described = QString::fromStdString(core::DescribeSettings(ready.choice));
     window.SetSettingsDescription(described);
     window.show();
