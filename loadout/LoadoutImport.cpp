@@ -217,7 +217,7 @@ public:
 
     /// One block of this kind's section, in file order.
     void Block(const LoadoutBlock& block) {
-        NameEntry* const found = m_names.Find(block.Name);
+        NameEntry* const found = FindName(block.Name);
         if (found == nullptr) {
             Report(FindingKind::NotInMap, block.Line,
                    std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
@@ -247,6 +247,20 @@ public:
         entry.nextSpawn = m_nextSpawn[entry.nextSpawn];
     }
 
+    /// The entry of `name`, or nothing when no spawn point carries it. A saved loadout lists the
+    /// spawn points in map order, so the spawn point after the one last found is tried first: a
+    /// large map is then walked in order instead of looked up at random places in its table.
+    NameEntry* FindName(std::string_view name) {
+        if (m_expected < m_count && m_spawns[m_expected].UniqueName == name) {
+            return m_entryOfSpawn[m_expected++];
+        }
+        NameEntry* const found = m_names.Find(name);
+        if (found != nullptr && found->nextSpawn != None) {
+            m_expected = found->nextSpawn + 1;
+        }
+        return found;
+    }
+
     /// Reports the spawn points the file lacks, in map order.
     void ReportNew() {
         for (std::size_t i = 0; i < m_count; ++i) {
@@ -262,6 +276,8 @@ public:
     void Apply(core::MapState& state, ImportReport& report) const {
         std::vector<std::uint32_t> positions;
         std::vector<core::SpawnUpdate> updates;
+        positions.reserve(m_count);
+        updates.reserve(m_count);
         for (std::size_t i = 0; i < m_count; ++i) {
             const NameEntry& entry = *m_entryOfSpawn[i];
             if (entry.blocks == 0) {
@@ -349,6 +365,7 @@ private:
     std::vector<std::size_t> m_nextSpawn;
     std::vector<NameEntry*> m_entryOfSpawn;
     std::vector<std::optional<BlockValues>> m_given; ///< by spawn point: the block that went to it
+    std::size_t m_expected = 0; ///< the spawn point whose name the next block likely has
 };
 
 /// The import of both kinds, taking blocks as a reading hands them over.
