@@ -28,6 +28,9 @@
 namespace tambrix::ui {
 namespace {
 
+/// The narrowest the overview is made to fit beside the main window rather than over it.
+constexpr int LeastBesideWidth = 360;
+
 // Colours told apart also by colour-blind users (blue and orange), and shapes on top: weapons
 // are triangles, items circles.
 const QColor WeaponColour(213, 94, 0);
@@ -915,31 +918,58 @@ void MapOverview::SelectFromBand(const std::vector<OverviewCanvas::Marker>& mark
     }
 }
 
+QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area) {
+    size = size.boundedTo(area.size());
+    const int top = std::clamp(main.top(), area.top(), area.bottom() - size.height() + 1);
+    const int fits = std::min(size.width(), least);
+    const int rightRoom = area.right() - main.right();
+    const int leftRoom = main.left() - area.left();
+    if (rightRoom >= fits) {
+        return QRect(main.right() + 1, top, std::min(size.width(), rightRoom), size.height());
+    }
+    if (leftRoom >= fits) {
+        const int width = std::min(size.width(), leftRoom);
+        return QRect(main.left() - width, top, width, size.height());
+    }
+    return QRect(area.right() - size.width() + 1, top, size.width(), size.height());
+}
+
 void MapOverview::PlaceBesideMainWindow() {
+    const QScreen* screen = m_mainWindow != nullptr ? m_mainWindow->screen() : this->screen();
     const QRect remembered = OverviewPlace();
-    QRect frame;
     if (remembered.isValid()) {
         resize(remembered.size());
-        frame = QRect(remembered.topLeft(), frameGeometry().size());
-    } else if (m_mainWindow != nullptr) {
-        const QRect main = m_mainWindow->frameGeometry();
-        frame = QRect(QPoint(main.right() + 1, main.top()), frameGeometry().size());
-    } else {
+        QRect frame(remembered.topLeft(), frameGeometry().size());
+        // Kept on the screen the main window is on.
+        if (screen != nullptr) {
+            const QRect area = screen->availableGeometry();
+            if (frame.width() > area.width() || frame.height() > area.height()) {
+                resize(std::min(width(), area.width() - (frame.width() - width())),
+                       std::min(height(), area.height() - (frame.height() - height())));
+                frame.setSize(frameGeometry().size());
+            }
+            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+        }
+        move(frame.topLeft());
         return;
     }
-    // Kept on the screen the main window is on.
-    const QScreen* screen = m_mainWindow != nullptr ? m_mainWindow->screen() : this->screen();
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        if (frame.width() > area.width() || frame.height() > area.height()) {
-            resize(std::min(width(), area.width() - (frame.width() - width())),
-                   std::min(height(), area.height() - (frame.height() - height())));
-            frame.setSize(frameGeometry().size());
-        }
-        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+    if (m_mainWindow == nullptr) {
+        return;
     }
-    move(frame.topLeft());
+    // Before it is first shown this window has no frame yet: it gets the main window's, so that
+    // placing its inside by the main window's frame lines the two title bars up.
+    const QRect mainFrame = m_mainWindow->frameGeometry();
+    const QRect mainInside = m_mainWindow->geometry();
+    const QMargins frameMargins(
+        mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
+        mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
+    const int sides = frameMargins.left() + frameMargins.right();
+    const QRect area = screen != nullptr ? screen->availableGeometry()
+                                         : QRect(mainFrame.topLeft(), QSize(1 << 20, 1 << 20));
+    const QRect frame =
+        FrameBeside(mainFrame, size().grownBy(frameMargins), LeastBesideWidth + sides, area);
+    setGeometry(frame.marginsRemoved(frameMargins));
 }
 
 void MapOverview::showEvent(QShowEvent* event) {

@@ -161,6 +161,12 @@ private:
     const readers::MapGeometry* m_pictureGeometry = nullptr;
 };
 
+/// The frame of a window whose frame is `size`, placed beside `main` (the main window's frame)
+/// within `area`: to the right, top edges aligned; where the right has no room for `least`
+/// pixels, to the left; where neither side has, at the right edge of the area, over the main
+/// window. Beside the main window the width shrinks to the room there, never below `least`.
+QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area);
+
 /// The Map Overview window: the open map from above with every spawn point on it, linked both
 /// ways with the spawn lists of the main window. It reads the map's shape from the file on a
 /// thread of its own when it opens, so that the spawn points show at once.

@@ -116,6 +116,8 @@ class MapOverviewTest : public QObject {
 private slots:
     void viewMenuStandsBeforeOutputAndWaitsForAMap();
     void opensBesideTheMainWindowWithTheMapShape();
+    void placesItsFrameBesideTheMainWindow_data();
+    void placesItsFrameBesideTheMainWindow();
     void clickOnMarkerSelectsItsEntryInItsKindOnly();
     void ctrlAndShiftClicksExtendTheSelection();
     void overlappingMarkersGiveTheTopmost();
@@ -159,9 +161,9 @@ void MapOverviewTest::opensBesideTheMainWindowWithTheMapShape() {
     const QRect frame = overview->frameGeometry();
     const QRect screen = f.window->screen()->availableGeometry();
     QVERIFY(screen.contains(frame));
-    QCOMPARE(frame.top(),
-             std::clamp(main.top(), screen.top(), screen.bottom() - frame.height() + 1));
-    QCOMPARE(frame.left(), std::min(main.right() + 1, screen.right() - frame.width() + 1));
+    const int sides = frame.width() - overview->width();
+    QCOMPARE(frame, FrameBeside(main, QSize(640 + sides, 480 + frame.height() - overview->height()),
+                                360 + sides, screen));
     // The box brush of the world and the light, once read.
     QTRY_VERIFY(!overview->GeometryPending());
     QVERIFY2(overview->Geometry() != nullptr,
@@ -453,6 +455,38 @@ void MapOverviewTest::farViewOfManyEdgesKeepsEveryThinLine() {
                              static_cast<int>(view.ToScreen(-3900, -3900, image.size()).y())),
                  0xFF000000u);
     }
+}
+
+void MapOverviewTest::placesItsFrameBesideTheMainWindow_data() {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("expected");
+    const QRect wide(0, 0, 1600, 1000);
+    const QSize size(640, 480);
+    QTest::newRow("right, top edges aligned")
+        << QRect(100, 100, 368, 286) << size << wide << QRect(468, 100, 640, 480);
+    QTest::newRow("narrower to fit on the right")
+        << QRect(700, 100, 368, 286) << size << wide << QRect(1068, 100, 532, 480);
+    QTest::newRow("left where the right has too little room")
+        << QRect(1200, 100, 368, 286) << size << wide << QRect(560, 100, 640, 480);
+    QTest::newRow("over the main window where no side has room")
+        << QRect(220, 50, 368, 286) << size << QRect(0, 0, 800, 600) << QRect(160, 50, 640, 480);
+    QTest::newRow("top kept on the screen")
+        << QRect(100, 700, 368, 286) << size << wide << QRect(468, 520, 640, 480);
+    QTest::newRow("no larger than the screen")
+        << QRect(0, 0, 368, 286) << QSize(2000, 1200) << wide << QRect(368, 0, 1232, 1000);
+    QTest::newRow("screen not at the origin")
+        << QRect(1700, 40, 368, 286) << size << QRect(1600, 0, 1920, 1080)
+        << QRect(2068, 40, 640, 480);
+}
+
+void MapOverviewTest::placesItsFrameBesideTheMainWindow() {
+    QFETCH(QRect, main);
+    QFETCH(QSize, size);
+    QFETCH(QRect, area);
+    QFETCH(QRect, expected);
+    QCOMPARE(FrameBeside(main, size, 360, area), expected);
 }
 
 QTEST_MAIN(MapOverviewTest)
