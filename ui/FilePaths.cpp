@@ -17,7 +17,9 @@ std::filesystem::path PathFromQt(const QString& name) {
 }
 
 QString PathToQt(const std::filesystem::path& path) {
-    return QString::fromStdString(core::Utf8FromPath(path));
+    // In Qt's own form, "/" on every system, as a file dialog gives names: a map read again keeps
+    // the name it was opened under.
+    return QDir::fromNativeSeparators(QString::fromStdString(core::Utf8FromPath(path)));
 }
 
 QString NameForWindow(const std::filesystem::path& path) {

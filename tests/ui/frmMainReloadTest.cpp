@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -117,7 +118,42 @@ private slots:
     void editsMadeWhileTheFileIsReadAreKept();
     void aSecondReloadKeepsOnlyOneEarlierReading();
     void compiledMapsAreReadAgainByTheirReader();
+    void namesOutsideAscii_data();
+    void namesOutsideAscii();
 };
+
+void frmMainReloadTest::namesOutsideAscii_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("accents") << QStringLiteral("José Zoë");
+    QTest::newRow("cyrillic") << QStringLiteral("карта");
+    QTest::newRow("emoji") << QStringLiteral("map 🗺");
+}
+
+// The map and its folder carry the name: it is read again, and named as the system writes it
+// once it is gone.
+void frmMainReloadTest::namesOutsideAscii() {
+    QFETCH(QString, name);
+    MainFixture f;
+    QVERIFY(QDir(f.dir.path()).mkpath(name));
+    const QString path =
+        f.OpenVmf(FirstBuild, name + QStringLiteral("/") + name + QStringLiteral(".vmf"));
+    Recompile(path, test::MakeVmf(SecondBuild), Writing::InPlace);
+    f.window->mnuReload_Click();
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")),
+             (QStringList{"gate", "yard", "yard", "yard"}));
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.startsWith(QStringLiteral("Reloaded: ")),
+             qPrintable(f.dialogs.messages[0].first));
+
+    QVERIFY(QFile::remove(path));
+    f.window->mnuReload_Click();
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY2(f.dialogs.messages[1].first.contains(
+                 QStringLiteral("\"") + QDir::toNativeSeparators(path) + QStringLiteral("\"")),
+             qPrintable(f.dialogs.messages[1].first));
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")),
+             (QStringList{"gate", "yard", "yard", "yard"}));
+}
 
 void frmMainReloadTest::offeredWhileAMapIsOpenAndNotBeingRead() {
     MainFixture f;
