@@ -469,6 +469,46 @@ TEST(LoadoutImport, PairsThousandsOfBlocksOfOneNameInOrder) {
     EXPECT_EQ(report.Findings[1].Kind, FindingKind::RepeatedName);
 }
 
+/// Blocks of the weapons "a", "b", "b" (two spawn points share it) and "c", in the order a file
+/// gives them, and the delays the four spawn points end with.
+struct OrderRow {
+    std::string name;
+    std::vector<std::pair<std::string, int>> blocks; ///< name and delay, in file order
+    std::vector<int> delays;                         ///< of a, the first b, the second b, c
+};
+
+class BlockOrders : public ::testing::TestWithParam<OrderRow> {};
+
+TEST_P(BlockOrders, GiveEachSpawnPointTheBlockOfItsName) {
+    const OrderRow& row = GetParam();
+    core::MapState map = test::StateWith({{1, 0, "a"}, {1, 0, "b"}, {1, 0, "b"}, {1, 0, "c"}}, {});
+    std::string text = "MapLoadouts{WeaponLoadouts{Normal{\n";
+    for (const auto& [name, delay] : row.blocks) {
+        text += name + "{delay " + std::to_string(delay) + "}\n";
+    }
+    text += "}}}\n";
+    const auto report = ImportLoadoutText(map, text, test::ExamplePickLists(), 1, 60);
+    ASSERT_TRUE(report) << report.error().message;
+    std::vector<int> delays;
+    for (std::int32_t i = 0; i < map.WeaponSpawnCount; ++i) {
+        delays.push_back(map.WeaponSpawns[static_cast<std::size_t>(i)].Delay);
+    }
+    EXPECT_THAT(delays, ElementsAreArray(row.delays));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadoutImport, BlockOrders,
+    ::testing::Values(
+        OrderRow{"InMapOrder", {{"a", 5}, {"b", 6}, {"b", 7}, {"c", 8}}, {5, 6, 7, 8}},
+        OrderRow{"Reversed", {{"c", 8}, {"b", 7}, {"b", 6}, {"a", 5}}, {5, 7, 6, 8}},
+        OrderRow{"ALaterNameFirst", {{"a", 5}, {"c", 8}, {"b", 6}, {"b", 7}}, {5, 6, 7, 8}},
+        OrderRow{"SharedNameApart", {{"b", 6}, {"a", 5}, {"c", 8}, {"b", 7}}, {5, 6, 7, 8}},
+        OrderRow{"UnknownNameBetween",
+                 {{"a", 5}, {"zz", 9}, {"b", 6}, {"b", 7}, {"c", 8}},
+                 {5, 6, 7, 8}},
+        OrderRow{"OneBlockTooMany", {{"a", 5}, {"a", 9}, {"b", 6}, {"c", 8}}, {5, 6, 6, 8}}),
+    RowName());
+
 TEST(LoadoutImport, GivesBackWhatItChangedAndNothingElse) {
     core::MapState map = Map();
     map.WeaponSpawns[1] = {8, 0, "yard"}; // already as the file has it
