@@ -17,4 +17,8 @@ endif()
 # above (GCC bug 105329), which breaks the optimised build of correct code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(tambrix_warnings INTERFACE -Wno-restrict)
+    # The same libstdc++ falsely reports a string temporary's buffer as maybe uninitialized once
+    # its destructor is inlined into a long function (seen in the MinGW-w64 build at -O3): still
+    # shown, no longer fatal.
+    target_compile_options(tambrix_warnings INTERFACE -Wno-error=maybe-uninitialized)
 endif()

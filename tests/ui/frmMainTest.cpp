@@ -565,19 +565,21 @@ void frmMainTest::statusBarShowsFileNameOfLongPath() {
     const QString path =
         f.OpenVmf({{"qm_weaponspawner", "w"}}, folder + QStringLiteral("lockdown_final.vmf"));
     const auto* label = f.Find<QLabel>("SBText");
-    QCOMPARE(f.window->StatusText(), path); // what the commands read: the whole path
-    QCOMPARE(label->toolTip(), path);
+    QCOMPARE(f.window->StatusText(), path);               // what the commands read: the whole path
+    const QString shown = QDir::toNativeSeparators(path); // as the system writes names
+    QCOMPARE(label->toolTip(), shown);
     QVERIFY2(label->text().endsWith(QStringLiteral("lockdown_final.vmf")),
              qPrintable(label->text()));
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
              qPrintable(label->text()));
     // Shown whole when it fits, shortened in the middle when it does not.
-    const bool fits = label->fontMetrics().horizontalAdvance(path) <= label->contentsRect().width();
+    const bool fits =
+        label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width();
     QVERIFY(depth == 0 || !fits);
-    QCOMPARE(label->text() == path, fits);
+    QCOMPARE(label->text() == shown, fits);
     if (!fits) {
         QVERIFY(label->text().contains(QChar(0x2026)));
-        QVERIFY(label->text().startsWith(path.left(4)));
+        QVERIFY(label->text().startsWith(shown.left(4)));
     }
     f.OpenOutputMenu();
     QVERIFY(f.Action("mnuCreate")->isEnabled());
