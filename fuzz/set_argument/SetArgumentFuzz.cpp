@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the "--set NAME=ENTITY[@DELAY]" argument of tambrix-cli: parsing, then
 // applying the parsed argument to a small map. A parsed argument must put its pieces back
 // together into the text given; names without control characters must print as given; applying
-// either changes exactly the spawn points named or, on failure, nothing.
+// either changes exactly the spawn points named, and only the values given, or, on failure,
+// nothing.
 
 #include "cli/SetArgument.h"
 #include "cli/TextForTerminal.h"
@@ -91,21 +92,30 @@ void CheckApply(const cli::SetArgument& argument) {
     const auto beforeItems = state.ItemSpawns;
 
     const auto status = cli::ApplySetArguments(state, {argument}, lists, MinDelay, MaxDelay);
-    const std::int32_t delay = argument.Delay.value_or(MinDelay);
-    const bool inRange = delay >= MinDelay && delay <= MaxDelay;
+    const bool inRange =
+        !argument.Delay || (*argument.Delay >= MinDelay && *argument.Delay <= MaxDelay);
     Require(status.ok() == inRange, "range check differs from the delay given");
     if (!status) {
         Require(state.WeaponSpawns == beforeWeapons && state.ItemSpawns == beforeItems,
                 "a refused argument changed the map");
         return;
     }
-    const auto delay16 = static_cast<std::int16_t>(delay);
-    const std::int16_t weaponChoice = PositionIn(lists.WeaponChoices, argument.Entity);
-    const std::int16_t itemChoice = PositionIn(lists.ItemChoices, argument.Entity);
-    const core::SpawnSlot weapon{delay16, weaponChoice, argument.Name};
-    const core::SpawnSlot item{delay16, itemChoice, argument.Name};
-    Require(state.WeaponSpawns[1] == weapon, "named weapon spawn point not set");
-    Require(state.ItemSpawns[0] == item, "named item spawn point not set");
+    // A delay given replaces the delay, an entity given replaces the choice (an empty one
+    // chooses nothing); what the argument leaves out stays as it was.
+    const auto expected = [&](core::SpawnSlot slot, const std::vector<std::string>& choices) {
+        if (argument.Delay) {
+            slot.Delay = static_cast<std::int16_t>(*argument.Delay);
+        }
+        if (argument.HasEntity) {
+            slot.Choice =
+                argument.Entity.empty() ? std::int16_t{0} : PositionIn(choices, argument.Entity);
+        }
+        return slot;
+    };
+    Require(state.WeaponSpawns[1] == expected(beforeWeapons[1], lists.WeaponChoices),
+            "named weapon spawn point not set");
+    Require(state.ItemSpawns[0] == expected(beforeItems[0], lists.ItemChoices),
+            "named item spawn point not set");
     if (argument.Name != "other") {
         Require(state.WeaponSpawns[0] == beforeWeapons[0], "another spawn point changed");
     }
