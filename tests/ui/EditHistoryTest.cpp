@@ -20,6 +20,8 @@
 
 using namespace tambrix;
 using namespace tambrix::ui;
+using test::ClickEntry;
+using test::CreatedLoadout;
 using test::MainFixture;
 using test::Spawner;
 
@@ -40,25 +42,6 @@ core::PickLists ExampleLists() {
     lists.WeaponChoices = {"None", "weapon_alpha", "weapon_beta"};
     lists.ItemChoices = {"None", "item_alpha"};
     return lists;
-}
-
-void ClickEntry(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-// The text Create Loadout shows in the output window, as the user reaches it.
-QString CreatedLoadout(MainFixture& f) {
-    QString text;
-    QTimer::singleShot(0, f.window.get(), [&] {
-        if (frmOutput* output = f.window->OutputWindow()) {
-            text = output->Text1->toPlainText();
-            output->done(0);
-        }
-    });
-    f.OpenOutputMenu();
-    f.Action("mnuCreate")->trigger();
-    return text;
 }
 
 std::vector<int> Rows(const QListWidget* list) {

@@ -22,6 +22,8 @@
 
 using namespace tambrix;
 using namespace tambrix::ui;
+using test::ClickEntry;
+using test::CreatedLoadout;
 using test::MainFixture;
 using test::Spawner;
 
@@ -31,26 +33,6 @@ const std::vector<Spawner> TwoOfEach = {{"qm_weaponspawner", "w0"},
                                         {"qm_itemspawner", "i0"},
                                         {"qm_weaponspawner", "w1"},
                                         {"qm_itemspawner", "i1"}};
-
-// Selects entry `row` with the mouse, as the user does.
-void ClickEntry(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-// The text Create Loadout shows in the output window, as the user reaches it.
-QString CreatedLoadout(MainFixture& f) {
-    QString text;
-    QTimer::singleShot(0, f.window.get(), [&] {
-        if (frmOutput* output = f.window->OutputWindow()) {
-            text = output->Text1->toPlainText();
-            output->done(0);
-        }
-    });
-    f.OpenOutputMenu();
-    f.Action("mnuCreate")->trigger();
-    return text;
-}
 
 const std::vector<Spawner> FourWeapons = {{"qm_weaponspawner", "w0"},
                                           {"qm_weaponspawner", "w1"},

@@ -1,16 +1,20 @@
 #include "UiTestSupport.h"
 
 #include "ui/LoadoutView.h"
+#include "ui/frmOutput.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -223,6 +227,24 @@ void MainFixture::OpenOutputMenu() {
     auto* menu = window->findChild<QMenu*>(QStringLiteral("mnuOutput"));
     menu->popup(window->mapToGlobal(QPoint(0, 0)));
     menu->hide();
+}
+
+void ClickEntry(QListWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QString CreatedLoadout(MainFixture& f) {
+    QString text;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (frmOutput* output = f.window->OutputWindow()) {
+            text = output->Text1->toPlainText();
+            output->done(0);
+        }
+    });
+    f.OpenOutputMenu();
+    f.Action("mnuCreate")->trigger();
+    return text;
 }
 
 } // namespace tambrix::ui::test

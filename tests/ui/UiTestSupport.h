@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QListWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -115,5 +116,10 @@ public:
     /// Opens the Output menu, as a click on it does, and closes it again.
     void OpenOutputMenu();
 };
+
+/// Clicks entry `row` of `list`, as the user does.
+void ClickEntry(QListWidget* list, int row);
+/// The text Create Loadout shows in the output window, as the user reaches it.
+QString CreatedLoadout(MainFixture& f);
 
 } // namespace tambrix::ui::test

@@ -26,15 +26,12 @@
 
 using namespace tambrix;
 using namespace tambrix::ui;
+using test::ClickEntry;
+using test::CreatedLoadout;
 using test::MainFixture;
 using test::Spawner;
 
 namespace {
-
-void ClickEntry(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 QStringList Entries(const QListWidget* list) {
     QStringList entries;
@@ -52,20 +49,6 @@ std::vector<int> Rows(const QListWidget* list) {
         }
     }
     return rows;
-}
-
-// The text Create Loadout shows in the output window, as the user reaches it.
-QString CreatedLoadout(MainFixture& f) {
-    QString text;
-    QTimer::singleShot(0, f.window.get(), [&] {
-        if (frmOutput* output = f.window->OutputWindow()) {
-            text = output->Text1->toPlainText();
-            output->done(0);
-        }
-    });
-    f.OpenOutputMenu();
-    f.Action("mnuCreate")->trigger();
-    return text;
 }
 
 /// How a compiler puts its new map where the old one was.
