@@ -364,6 +364,17 @@ QRectF OverviewCanvas::Bounds() const {
     return QRectF(QPointF(extent.MinX, extent.MinY), QPointF(extent.MaxX, extent.MaxY));
 }
 
+QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture) {
+    constexpr double gap = 3;
+    double left = at.x() + radius + gap;
+    if (left + text.width() > picture.width()) {
+        left = std::max(0.0, at.x() - radius - gap - text.width());
+    }
+    const double top = std::clamp(at.y() - text.height() / 2, 0.0,
+                                  std::max(0.0, picture.height() - text.height()));
+    return {QPointF(left, top), text};
+}
+
 void OverviewCanvas::Fit() {
     const QRectF bounds = Bounds();
     OverviewView view;
@@ -553,8 +564,10 @@ void OverviewCanvas::paintEvent(QPaintEvent*) {
         if (names && NameOf) {
             painter.setPen(selected ? Qt::black : QColor(60, 60, 60));
             const QString name = NameOf(*marker);
-            painter.drawText(at + QPointF(r + 3, 4),
-                             name.isEmpty() ? QStringLiteral("(no name)") : name);
+            const QString shown = name.isEmpty() ? QStringLiteral("(no name)") : name;
+            const QSizeF text(painter.fontMetrics().horizontalAdvance(shown),
+                              painter.fontMetrics().height());
+            painter.drawText(NameBox(at, r, text, pixels), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
     }
 }

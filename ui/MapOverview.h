@@ -38,6 +38,11 @@ struct OverviewView {
     }
 };
 
+/// Where the name of a marker centred at `at`, of `radius` pixels, stands in a picture of
+/// `picture` pixels: a box of `text` beside the marker, to its right, or to its left where the
+/// right would run out of the picture; moved up or down as far as it takes to stay inside.
+QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture);
+
 /// Draws every edge seen through `view` into `image` (32-bit pixels, or 8-bit grey ones that take
 /// the grey of `colour`) as a line of one pixel in `colour`. Edges outside the picture are passed
 /// over, edges within one pixel set that pixel; large sets are drawn in horizontal bands on several

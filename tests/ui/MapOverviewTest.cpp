@@ -130,6 +130,8 @@ private slots:
     void keysZoomPanAndFit();
     void hoverNamesEveryMarkerUnderTheCursor();
     void farViewOfManyEdgesKeepsEveryThinLine();
+    void namesStayInsideThePicture_data();
+    void namesStayInsideThePicture();
 };
 
 void MapOverviewTest::viewMenuStandsBeforeOutputAndWaitsForAMap() {
@@ -454,6 +456,29 @@ void MapOverviewTest::farViewOfManyEdgesKeepsEveryThinLine() {
         QCOMPARE(image.pixel(static_cast<int>(view.ToScreen(-3900, -3900, image.size()).x()),
                              static_cast<int>(view.ToScreen(-3900, -3900, image.size()).y())),
                  0xFF000000u);
+    }
+}
+
+void MapOverviewTest::namesStayInsideThePicture_data() {
+    QTest::addColumn<QPointF>("marker");
+    QTest::addColumn<QRectF>("expected");
+    // A picture of 400 x 300, a marker of radius 6, a name of 80 x 14.
+    QTest::newRow("in the middle, to the right") << QPointF(200, 150) << QRectF(209, 143, 80, 14);
+    QTest::newRow("at the right edge, to the left")
+        << QPointF(390, 150) << QRectF(301, 143, 80, 14);
+    QTest::newRow("at the top edge, moved down") << QPointF(200, 2) << QRectF(209, 0, 80, 14);
+    QTest::newRow("at the bottom right corner") << QPointF(399, 299) << QRectF(310, 286, 80, 14);
+    QTest::newRow("at the left edge, to the right") << QPointF(0, 150) << QRectF(9, 143, 80, 14);
+}
+
+void MapOverviewTest::namesStayInsideThePicture() {
+    QFETCH(QPointF, marker);
+    QFETCH(QRectF, expected);
+    const QSize picture(400, 300);
+    const QRectF box = NameBox(marker, 6, QSizeF(80, 14), picture);
+    QCOMPARE(box, expected);
+    if (marker.x() + 6 + 3 + 80 > picture.width()) {
+        QVERIFY(box.right() <= marker.x() - 6); // clear of the marker
     }
 }
 
