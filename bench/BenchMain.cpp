@@ -26,12 +26,15 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-    // Every map text gets fresh memory from the system, at every size, as on the program's first
-    // open. Without this glibc keeps freed blocks below 32 MB for reuse, and the small maps would
-    // be measured warm while the large ones pay for their pages: the sizes would not compare.
-    // Freed memory at the top of the heap goes back too, so that a large block is never carved
+    // Every block of a page or more gets fresh memory from the system, at every size, as on the
+    // program's first open of a map or first loadout of it. Without this glibc keeps freed blocks
+    // below 32 MB for reuse, and the small sizes would be measured warm while the large ones pay
+    // for their pages: the sizes would not compare. A threshold of more than a page does the same
+    // to every size below it: the loadout text of 1,000 spawn points (180 KB) and the damaged
+    // editor maps of 1 MB would be warm while those of 10,000 spawn points and 10 MB were not.
+    // Freed memory at the top of the heap goes back too, so that the next block is never carved
     // from what an earlier benchmark left behind.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4096);
     mallopt(M_TRIM_THRESHOLD, 1 << 20);
     mallopt(M_TOP_PAD, 0);
 #endif
