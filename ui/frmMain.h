@@ -111,6 +111,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// The most lines a message of findings shows, the last saying how many more there are.
+    static constexpr std::size_t MessageLines = 20;
+
     void AfterStartUp();
     bool TakesDrops(const QMimeData* mime) const;
     void OpenDropped(const QStringList& files);

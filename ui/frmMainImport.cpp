@@ -22,19 +22,8 @@ namespace tambrix::ui {
 
 namespace {
 
-/// Lines of a message: at most this many, the last saying how many more there are.
-constexpr std::size_t MessageLines = 20;
-
 /// How long the status bar says that an import applied everything.
 constexpr int ImportedShownMs = 5000;
-
-QString Lines(const std::vector<std::string>& lines) {
-    QStringList shown;
-    for (const std::string& line : lines) {
-        shown << Cp1252ToQString(line);
-    }
-    return shown.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -114,7 +103,7 @@ void frmMain::ImportLoadout(const QString& path) {
     m_dialogs.Message(this,
                       QStringLiteral("Loadout imported: ") + set +
                           QStringLiteral(". Not applied as the file reads:\n\n") +
-                          Lines(loadout::GroupedFindingLines(report, MessageLines)),
+                          Cp1252Lines(loadout::GroupedFindingLines(report, MessageLines)),
                       MainCaption, MessageIcon::Warning);
 }
 
@@ -131,7 +120,7 @@ void frmMain::ShowMapCheck() {
     m_dialogs.Note(this,
                    QStringLiteral("Some spawn points of this map cannot be told apart in a "
                                   "loadout, which names each by its uniquename:\n\n") +
-                       Lines(lines) +
+                       Cp1252Lines(lines) +
                        QStringLiteral("\n\nGive each spawn point a name of its own in the map "
                                       "editor before setting it up here."),
                    MainCaption);

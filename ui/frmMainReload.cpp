@@ -27,24 +27,12 @@ namespace tambrix::ui {
 
 namespace {
 
-/// Lines of a message, as Import Loadout gives them: at most this many, the last saying how many
-/// more there are.
-constexpr std::size_t MessageLines = 20;
-
 /// How long the status bar says that a reload found the same spawn points.
 constexpr int ReloadedShownMs = 5000;
 
 /// How long the file must be left alone before the window says that it changed: compilers
 /// write it in several pieces, or write a new file and rename it over the old one.
 constexpr int QuietMs = 500;
-
-QString Lines(const std::vector<std::string>& lines) {
-    QStringList shown;
-    for (const std::string& line : lines) {
-        shown << Cp1252ToQString(line);
-    }
-    return shown.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -213,8 +201,8 @@ void frmMain::mnuReload_Click() {
     m_dialogs.Message(this,
                       QStringLiteral("Reloaded: ") + kept +
                           QStringLiteral(". The map changed since the last reading:\n\n") +
-                          Lines(loadout::GroupedFindingLines(pairing.Report, MessageLines,
-                                                             loadout::ReloadHeading)),
+                          Cp1252Lines(loadout::GroupedFindingLines(pairing.Report, MessageLines,
+                                                                   loadout::ReloadHeading)),
                       MainCaption, MessageIcon::Information);
 }
 
