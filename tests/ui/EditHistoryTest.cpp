@@ -23,6 +23,7 @@ using namespace tambrix::ui;
 using test::ClickEntry;
 using test::CreatedLoadout;
 using test::MainFixture;
+using test::SelectedRows;
 using test::Spawner;
 
 namespace {
@@ -42,16 +43,6 @@ core::PickLists ExampleLists() {
     lists.WeaponChoices = {"None", "weapon_alpha", "weapon_beta"};
     lists.ItemChoices = {"None", "item_alpha"};
     return lists;
-}
-
-std::vector<int> Rows(const QListWidget* list) {
-    std::vector<int> rows;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->isSelected()) {
-            rows.push_back(i);
-        }
-    }
-    return rows;
 }
 
 void Keys(QWidget* widget, Qt::Key key, int times) {
@@ -178,7 +169,7 @@ void EditHistoryTest::undoAndRedoRestoreExactly() {
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
     QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
     QCOMPARE(CreatedLoadout(f), loadoutBefore);
-    QCOMPARE(Rows(f.Find<QListWidget>(list)), shown);
+    QCOMPARE(SelectedRows(f.Find<QListWidget>(list)), shown);
     QCOMPARE(test::Caption(f.Action("mnuRedo")), QStringLiteral("Redo ") + step);
     QCOMPARE(test::Caption(f.Action("mnuUndo")),
              QStringLiteral("Undo Delay 4 (1 item spawn point)"));
@@ -194,7 +185,7 @@ void EditHistoryTest::undoAndRedoRestoreExactly() {
     QCOMPARE(f.state.WeaponSpawns, after.WeaponSpawns);
     QCOMPARE(f.state.ItemSpawns, after.ItemSpawns);
     QCOMPARE(CreatedLoadout(f), loadoutAfter);
-    QCOMPARE(Rows(f.Find<QListWidget>(list)), shown);
+    QCOMPARE(SelectedRows(f.Find<QListWidget>(list)), shown);
     QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo ") + step);
     QVERIFY(!f.Action("mnuRedo")->isEnabled());
     QCOMPARE(test::Caption(f.Action("mnuRedo")), QStringLiteral("Redo"));

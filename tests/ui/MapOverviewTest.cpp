@@ -62,12 +62,7 @@ QListWidget* List(const MainFixture& f, core::SpawnKind kind) {
 }
 
 std::vector<int> Selected(const MainFixture& f, core::SpawnKind kind) {
-    std::vector<int> rows;
-    for (const QModelIndex& index : List(f, kind)->selectionModel()->selectedIndexes()) {
-        rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return test::SelectedRows(List(f, kind));
 }
 
 void SelectRows(const MainFixture& f, core::SpawnKind kind, const std::vector<int>& rows) {

@@ -119,6 +119,10 @@ public:
 
 /// Clicks entry `row` of `list`, as the user does.
 void ClickEntry(QListWidget* list, int row);
+/// The text of every entry of `list`, in order.
+QStringList Entries(const QListWidget* list);
+/// The rows of `list` that are selected, in order.
+std::vector<int> SelectedRows(const QListWidget* list);
 /// The text Create Loadout shows in the output window, as the user reaches it.
 QString CreatedLoadout(MainFixture& f);
 

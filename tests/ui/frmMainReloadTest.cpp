@@ -28,28 +28,12 @@ using namespace tambrix;
 using namespace tambrix::ui;
 using test::ClickEntry;
 using test::CreatedLoadout;
+using test::Entries;
 using test::MainFixture;
+using test::SelectedRows;
 using test::Spawner;
 
 namespace {
-
-QStringList Entries(const QListWidget* list) {
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) {
-        entries << list->item(i)->text();
-    }
-    return entries;
-}
-
-std::vector<int> Rows(const QListWidget* list) {
-    std::vector<int> rows;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->isSelected()) {
-            rows.push_back(i);
-        }
-    }
-    return rows;
-}
 
 /// How a compiler puts its new map where the old one was.
 enum class Writing { RenamedOver, InPlace };
@@ -219,8 +203,8 @@ void frmMainReloadTest::followsTheCompilerKeepingEditsAndSelection() {
     QCOMPARE(f.state.WeaponSpawns, weaponsAfter);
     const std::vector<core::SpawnSlot> itemsAfter = {{1, 0, "shelf"}, {1, 1, "crate"}};
     QCOMPARE(f.state.ItemSpawns, itemsAfter);
-    QCOMPARE(Rows(weapons), std::vector<int>{2});
-    QCOMPARE(Rows(items), std::vector<int>{1});
+    QCOMPARE(SelectedRows(weapons), std::vector<int>{2});
+    QCOMPARE(SelectedRows(items), std::vector<int>{1});
     QCOMPARE(weaponBar->Value(), 9);
     QCOMPARE(f.Find<DropDownList>("cmbItem")->ListIndex(), 1);
     QCOMPARE(f.window->StatusText(), path);
@@ -263,7 +247,7 @@ void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
     QCOMPARE(f.state.MapReader, before.MapReader);
     QCOMPARE(Entries(weapons), (QStringList{"hall", "yard", "yard"}));
     QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), QStringLiteral("WeaponSpawns - 3"));
-    QCOMPARE(Rows(weapons), std::vector<int>{1});
+    QCOMPARE(SelectedRows(weapons), std::vector<int>{1});
     QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 2);
     QCOMPARE(CreatedLoadout(f), loadoutBefore);
     QCOMPARE(f.window->StatusText(), path);
@@ -277,7 +261,7 @@ void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
     f.Action("mnuRedo")->trigger();
     QCOMPARE(f.state.WeaponSpawns, after.WeaponSpawns);
     QCOMPARE(Entries(weapons), (QStringList{"gate", "yard", "yard", "yard"}));
-    QCOMPARE(Rows(weapons), std::vector<int>{3});
+    QCOMPARE(SelectedRows(weapons), std::vector<int>{3});
     QCOMPARE(CreatedLoadout(f), loadoutAfter);
     QCOMPARE(f.window->DiskNote(), QString());
 }
@@ -320,7 +304,7 @@ void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap() {
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
     QVERIFY(f.state.MapText == before.MapText);
     QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), (QStringList{"hall", "yard", "yard"}));
-    QCOMPARE(Rows(f.Find<QListWidget>("lstWeapons")), std::vector<int>{2});
+    QCOMPARE(SelectedRows(f.Find<QListWidget>("lstWeapons")), std::vector<int>{2});
     QCOMPARE(CreatedLoadout(f), loadoutBefore);
     QCOMPARE(f.window->StatusText(), path);
     QVERIFY(f.state.IsMapOpen());
@@ -419,7 +403,7 @@ void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {
     QCOMPARE(f.state.MapReader, core::MapKind::Compiled);
     QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
     QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf"}));
-    QCOMPARE(Rows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
+    QCOMPARE(SelectedRows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
 }
 
 QTEST_MAIN(frmMainReloadTest)

@@ -20,18 +20,11 @@
 
 using namespace tambrix;
 using namespace tambrix::ui;
+using test::Entries;
 using test::MainFixture;
 using test::Spawner;
 
 namespace {
-
-QStringList Entries(const QListWidget* list) {
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) {
-        entries << list->item(i)->text();
-    }
-    return entries;
-}
 
 // The state "No map": what start-up and Close Current leave.
 void VerifyNoMap(const MainFixture& f) {
