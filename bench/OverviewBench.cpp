@@ -5,6 +5,7 @@
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
 #include "bench/MapGenerator.h"
+#include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
@@ -25,21 +26,6 @@
 namespace tambrix::bench {
 namespace {
 
-class OpenOneMap final : public ui::Dialogs {
-public:
-    QString mapPath;
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return mapPath;
-    }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return {};
-    }
-    void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override {}
-    void Note(QWidget*, const QString&, const QString&) override {}
-};
-
 void FirstPicture(benchmark::State& run, const BenchOptions& options, int megabytes) {
     const MapShape shape = StandardShape(MapKind::Vmf, megabytes);
     const auto manifest = EnsureMap(shape, options.mapFolder);
@@ -47,7 +33,7 @@ void FirstPicture(benchmark::State& run, const BenchOptions& options, int megaby
         run.SkipWithError(manifest.error().message.c_str());
         return;
     }
-    OpenOneMap dialogs;
+    BenchDialogs dialogs;
     dialogs.mapPath = QString::fromStdString(
         (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string());
     core::MapState state;

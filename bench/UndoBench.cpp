@@ -5,6 +5,7 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/HeapPeak.h"
+#include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
@@ -17,53 +18,18 @@
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace tambrix::bench {
 namespace {
 
-/// Answers the open dialog with one map.
-class MapDialogs final : public ui::Dialogs {
-public:
-    QString mapPath;
-
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return mapPath;
-    }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return {};
-    }
-    void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override {}
-};
-
 constexpr int SpawnPoints = 25000;
-
-/// An editor map of `count` weapon spawn points, written once into the map folder.
-std::string WeaponMap(const BenchOptions& options, int count) {
-    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
-                                       ("undo_" + std::to_string(count) + "_weapons.vmf");
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
-        for (int i = 0; i < count; ++i) {
-            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
-                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"spawn_" << i
-                << "\"\r\n}\r\n";
-        }
-    }
-    return path.string();
-}
 
 /// The window, shown, with the map of SpawnPoints weapon spawn points open.
 struct OpenWindow {
     explicit OpenWindow(const BenchOptions& options)
         : window(state, dialogs, options.settingsPath) {
-        dialogs.mapPath = QString::fromStdString(WeaponMap(options, SpawnPoints));
+        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, SpawnPoints));
         core::ResetMapState(state);
         window.show();
         window.mnuBSPorVMF_Click(1);
@@ -80,7 +46,7 @@ struct OpenWindow {
     }
 
     core::MapState state;
-    MapDialogs dialogs;
+    BenchDialogs dialogs;
     ui::frmMain window;
 };
 

@@ -6,6 +6,7 @@
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
 #include "bench/MapGenerator.h"
+#include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
@@ -27,29 +28,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace tambrix::bench {
 namespace {
 
 /// Answers the open dialog with one map and counts the messages the window shows.
-class BenchDialogs final : public ui::Dialogs {
-public:
-    QString mapPath;
-    int messages = 0;
-
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return mapPath;
-    }
-    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                            const QString&) override {
-        return {};
-    }
-    void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override { ++messages; }
-};
-
 /// Ticks every 5 ms while a handler runs and keeps the longest wait between two ticks: how long
 /// the window went without handling its events (painting, input).
 class PauseMeter {
@@ -158,29 +142,12 @@ void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t wea
     }
 }
 
-/// An editor map of `count` weapon spawn points and nothing else, written once into the map folder.
-std::string SpawnPointMap(const BenchOptions& options, int count) {
-    const std::filesystem::path path = std::filesystem::path(options.mapFolder) /
-                                       ("window_" + std::to_string(count) + "_weapons.vmf");
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
-        for (int i = 0; i < count; ++i) {
-            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2
-                << "\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\t\"uniquename\" \"weapon_spawn_"
-                << i << "\"\r\n}\r\n";
-        }
-    }
-    return path.string();
-}
-
 /// Create Loadout as the menu runs it: the text is built, put into the output window, coloured or
 /// made black, and the window shown; it closes as soon as it runs its own event loop.
 void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints,
                    bool coloured) {
     BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
+    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
     core::MapState state;
     core::ResetMapState(state);
     ui::frmMain window(state, dialogs, options.settingsPath);
@@ -214,7 +181,7 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
 void CreateLoadoutStall(benchmark::State& run, const BenchOptions& options,
                         std::int32_t spawnPoints) {
     BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
+    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
     core::MapState state;
     core::ResetMapState(state);
     ui::frmMain window(state, dialogs, options.settingsPath);
@@ -255,7 +222,7 @@ void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::in
     const QString settings = folder.filePath(QStringLiteral("appinfo.ini"));
     QFile::copy(QString::fromStdString(options.settingsPath), settings);
     BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 1));
+    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
     core::MapState state;
     core::ResetMapState(state);
     ui::frmMain window(state, dialogs, QFile::encodeName(settings).toStdString());
@@ -289,7 +256,7 @@ void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::in
 struct ManySpawnWindow {
     explicit ManySpawnWindow(const BenchOptions& options)
         : window(state, dialogs, options.settingsPath) {
-        dialogs.mapPath = QString::fromStdString(SpawnPointMap(options, 5000));
+        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 5000));
         core::ResetMapState(state);
         window.show();
         window.mnuBSPorVMF_Click(1);
