@@ -142,20 +142,36 @@ void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t wea
     }
 }
 
+/// The main window, shown, with a map open (as Create Loadout requires) whose state then takes
+/// `spawnPoints` spawn points, with choices from the window's own pick lists.
+struct FilledWindow {
+    FilledWindow(const BenchOptions& options, std::int32_t spawnPoints,
+                 const std::string& settingsPath)
+        : window(Reset(state), dialogs, settingsPath) {
+        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
+        window.show();
+        window.mnuBSPorVMF_Click(1);
+        FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
+                  static_cast<std::int16_t>(window.Items()->Pick->count()));
+    }
+
+    static core::MapState& Reset(core::MapState& state) {
+        core::ResetMapState(state);
+        return state;
+    }
+
+    core::MapState state;
+    BenchDialogs dialogs;
+    ui::frmMain window;
+};
+
 /// Create Loadout as the menu runs it: the text is built, put into the output window, coloured or
 /// made black, and the window shown; it closes as soon as it runs its own event loop.
 void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints,
                    bool coloured) {
-    BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
-    core::MapState state;
-    core::ResetMapState(state);
-    ui::frmMain window(state, dialogs, options.settingsPath);
-    window.show();
-    // A map is open, as Create Loadout requires; its state then takes the spawn points measured.
-    window.mnuBSPorVMF_Click(1);
-    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
-              static_cast<std::int16_t>(window.Items()->Pick->count()));
+    FilledWindow filled(options, spawnPoints, options.settingsPath);
+    core::MapState& state = filled.state;
+    ui::frmMain& window = filled.window;
     state.ColorizeFlag = coloured ? 1 : 0;
     std::size_t length = 0;
     for (auto _ : run) {
@@ -180,15 +196,9 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
 /// or the user, waits at most for an answer. The window stays up for 100 ms and is then closed.
 void CreateLoadoutStall(benchmark::State& run, const BenchOptions& options,
                         std::int32_t spawnPoints) {
-    BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
-    core::MapState state;
-    core::ResetMapState(state);
-    ui::frmMain window(state, dialogs, options.settingsPath);
-    window.show();
-    window.mnuBSPorVMF_Click(1);
-    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
-              static_cast<std::int16_t>(window.Items()->Pick->count()));
+    FilledWindow filled(options, spawnPoints, options.settingsPath);
+    core::MapState& state = filled.state;
+    ui::frmMain& window = filled.window;
     state.ColorizeFlag = 1;
     PauseMeter meter;
     qint64 longest = 0;
@@ -221,15 +231,9 @@ void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::in
     QTemporaryDir folder;
     const QString settings = folder.filePath(QStringLiteral("appinfo.ini"));
     QFile::copy(QString::fromStdString(options.settingsPath), settings);
-    BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
-    core::MapState state;
-    core::ResetMapState(state);
-    ui::frmMain window(state, dialogs, QFile::encodeName(settings).toStdString());
-    window.show();
-    window.mnuBSPorVMF_Click(1);
-    FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
-              static_cast<std::int16_t>(window.Items()->Pick->count()));
+    FilledWindow filled(options, spawnPoints, QFile::encodeName(settings).toStdString());
+    core::MapState& state = filled.state;
+    ui::frmMain& window = filled.window;
     state.ColorizeFlag = 0;
     bool shown = false;
     // Measured inside the output window's own event loop, as the user switches it there.
