@@ -95,7 +95,20 @@ if needs lzma "$lzma_stamp"; then
     "${sudo[@]}" apt-get update -qq
     (cd "$work" && apt-get source --download-only -qq "xz-utils=$xz_version")
     "${sudo[@]}" rm -f "$sources"
-    tar -xf "$work"/xz-utils_*.orig.tar.* -C "$work"
+    # Only the upstream archive: next to it apt may also fetch its signature
+    # (xz-utils_VERSION.orig.tar.xz.asc), which the same pattern would match.
+    archive=
+    for candidate in "$work"/xz-utils_*.orig.tar.*; do
+        case $candidate in
+        *.asc | *.sig | *.sign) ;;
+        *) archive=$candidate ;;
+        esac
+    done
+    if [[ -z $archive ]]; then
+        echo "windows-deps.sh: apt-get source fetched no xz-utils archive into $work" >&2
+        exit 1
+    fi
+    tar -xf "$archive" -C "$work"
     src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'xz-*' | head -n 1)
     (
         cd "$src"
