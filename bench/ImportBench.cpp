@@ -5,9 +5,8 @@
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
 #include "bench/GeneratorText.h"
+#include "bench/SpawnFixture.h"
 
-#include "core/MapState.h"
-#include "core/SettingsStore.h"
 #include "loadout/LoadoutImport.h"
 #include "loadout/LoadoutReader.h"
 #include "loadout/LoadoutWriter.h"
@@ -22,54 +21,28 @@ namespace {
 constexpr std::int16_t MinDelay = 1;
 constexpr std::int16_t MaxDelay = 60;
 
-core::PickLists ImportPickLists() {
-    core::PickLists lists;
-    lists.WeaponChoices = {"None",         "weapon_pistol", "weapon_smg",     "weapon_shotgun",
-                           "weapon_rifle", "weapon_sniper", "weapon_grenade", "weapon_crossbow",
-                           "weapon_rpg",   "weapon_magnum", "weapon_knife",   "weapon_flamer"};
-    lists.ItemChoices = {"None",          "item_healthkit", "item_battery", "item_ammo_small",
-                         "item_ammo_big", "item_armour",    "item_speed",   "item_shield"};
-    return lists;
+/// The fill of the map of `spawnPoints` spawn points a loadout is imported onto: half weapons and
+/// half items, every tenth name shared by two spawn points as real maps have them.
+SpawnFill ImportFill(std::int32_t spawnPoints) {
+    return {.spawnPoints = spawnPoints,
+            .seed = 0x1AB0u + static_cast<std::uint64_t>(spawnPoints),
+            .sharedNames = true};
 }
 
-/// A freshly read map of `spawnPoints` spawn points, half weapons and half items, every tenth
-/// name shared by two spawn points as real maps have them.
+/// That map freshly read: every spawn point at the least delay and choice 0.
 core::MapState FreshMap(std::int32_t spawnPoints) {
-    core::MapState state;
-    core::ResetMapState(state);
-    state.WeaponSpawnCount = spawnPoints / 2;
-    state.ItemSpawnCount = spawnPoints - state.WeaponSpawnCount;
-    state.WeaponSpawns.assign(static_cast<std::size_t>(state.WeaponSpawnCount), {});
-    state.ItemSpawns.assign(static_cast<std::size_t>(state.ItemSpawnCount), {});
-    for (auto* table : {&state.WeaponSpawns, &state.ItemSpawns}) {
-        const char* kind = table == &state.WeaponSpawns ? "weapon" : "item";
-        std::int32_t index = 0;
-        for (auto& slot : *table) {
-            slot.Delay = MinDelay;
-            slot.UniqueName = SpawnName(kind, index % 10 == 9 ? index - 1 : index);
-            ++index;
-        }
-    }
-    return state;
+    SpawnFill fill = ImportFill(spawnPoints);
+    fill.varied = false;
+    return SpawnState(fill);
 }
 
 /// The loadout saved from that map after a user gave every spawn point a delay and an entity.
 std::string SavedLoadout(std::int32_t spawnPoints, const core::PickLists& lists) {
-    core::MapState state = FreshMap(spawnPoints);
-    Rng rng(0x1AB0u + static_cast<std::uint64_t>(spawnPoints));
-    for (auto* table : {&state.WeaponSpawns, &state.ItemSpawns}) {
-        const auto& choices =
-            table == &state.WeaponSpawns ? lists.WeaponChoices : lists.ItemChoices;
-        for (auto& slot : *table) {
-            slot.Delay = static_cast<std::int16_t>(rng.Range(MinDelay, MaxDelay));
-            slot.Choice = static_cast<std::int16_t>(rng.Range(0, std::ssize(choices) - 1));
-        }
-    }
-    return loadout::BuildLoadoutText(state, lists) + "\r\n";
+    return loadout::BuildLoadoutText(SpawnState(ImportFill(spawnPoints)), lists) + "\r\n";
 }
 
 void ImportLoadout(benchmark::State& run, std::int32_t spawnPoints) {
-    const core::PickLists lists = ImportPickLists();
+    const core::PickLists lists = BenchPickLists();
     const std::string saved = SavedLoadout(spawnPoints, lists);
     core::MapState state = FreshMap(spawnPoints);
     std::size_t findings = 0;
@@ -92,7 +65,7 @@ void ImportLoadout(benchmark::State& run, std::int32_t spawnPoints) {
 }
 
 void ImportFloor(benchmark::State& run, std::int32_t spawnPoints) {
-    const core::PickLists lists = ImportPickLists();
+    const core::PickLists lists = BenchPickLists();
     const std::string saved = SavedLoadout(spawnPoints, lists);
     const core::MapState state = FreshMap(spawnPoints);
     for (auto _ : run) {
@@ -123,7 +96,7 @@ std::string ShapedLoadout(Shape shape, std::int32_t n) {
     std::string text;
     switch (shape) {
     case Shape::Written:
-        return SavedLoadout(n, ImportPickLists());
+        return SavedLoadout(n, BenchPickLists());
     case Shape::WordsOnOneLine:
         text = "MapLoadouts{WeaponLoadouts{Normal{\nhall{delay 7";
         for (std::int32_t i = 0; i < n; ++i) {
@@ -178,19 +151,9 @@ void RegisterImportBenchmarks() {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    for (const std::int32_t spawnPoints : {1000, 10000, 100000}) {
-        const std::string count = std::to_string(spawnPoints);
-        auto add = [&](const std::string& name, void (*body)(benchmark::State&, std::int32_t)) {
-            benchmark::RegisterBenchmark(
-                name.c_str(),
-                [body, spawnPoints](benchmark::State& run) { body(run, spawnPoints); })
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
-        };
-        add("BM_ImportLoadout_" + count, ImportLoadout);
-        add("BM_ImportFloor_" + count, ImportFloor);
+    for (const std::int32_t spawnPoints : LoadoutSizes) {
+        RegisterForSpawnPoints("BM_ImportLoadout_", spawnPoints, ImportLoadout);
+        RegisterForSpawnPoints("BM_ImportFloor_", spawnPoints, ImportFloor);
     }
 }
 

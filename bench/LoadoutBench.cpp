@@ -3,10 +3,8 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
-#include "bench/GeneratorText.h"
+#include "bench/SpawnFixture.h"
 
-#include "core/MapState.h"
-#include "core/SettingsStore.h"
 #include "loadout/ColourRuns.h"
 #include "loadout/LoadoutWriter.h"
 
@@ -18,40 +16,11 @@
 namespace tambrix::bench {
 namespace {
 
-/// Pick lists like those of a real settings file.
-core::PickLists BenchPickLists() {
-    core::PickLists lists;
-    lists.WeaponChoices = {"None",         "weapon_pistol", "weapon_smg",     "weapon_shotgun",
-                           "weapon_rifle", "weapon_sniper", "weapon_grenade", "weapon_crossbow",
-                           "weapon_rpg",   "weapon_magnum", "weapon_knife",   "weapon_flamer"};
-    lists.ItemChoices = {"None",          "item_healthkit", "item_battery", "item_ammo_small",
-                         "item_ammo_big", "item_armour",    "item_speed",   "item_shield"};
-    return lists;
-}
-
-/// A map state with `spawnPoints` spawn points, half weapons and half items, with varied delays
-/// and choices, as after a user has worked through a large map.
-core::MapState BenchState(std::int32_t spawnPoints, const core::PickLists& lists) {
-    core::MapState state;
-    core::ResetMapState(state);
-    Rng rng(0x10AD0u + static_cast<std::uint64_t>(spawnPoints));
-    state.WeaponSpawnCount = spawnPoints / 2;
-    state.ItemSpawnCount = spawnPoints - state.WeaponSpawnCount;
-    state.WeaponSpawns.resize(static_cast<std::size_t>(state.WeaponSpawnCount));
-    state.ItemSpawns.resize(static_cast<std::size_t>(state.ItemSpawnCount));
-    std::int32_t index = 0;
-    for (auto& slot : state.WeaponSpawns) {
-        slot.UniqueName = SpawnName("weapon", index++);
-        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
-        slot.Choice = static_cast<std::int16_t>(rng.Range(0, std::ssize(lists.WeaponChoices) - 1));
-    }
-    index = 0;
-    for (auto& slot : state.ItemSpawns) {
-        slot.UniqueName = SpawnName("item", index++);
-        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
-        slot.Choice = static_cast<std::int16_t>(rng.Range(0, std::ssize(lists.ItemChoices) - 1));
-    }
-    return state;
+/// The spawn points measured: half weapons and half items, with varied delays and choices, as
+/// after a user has worked through a large map.
+core::MapState BenchState(std::int32_t spawnPoints) {
+    return SpawnState(
+        {.spawnPoints = spawnPoints, .seed = 0x10AD0u + static_cast<std::uint64_t>(spawnPoints)});
 }
 
 /// The text cut into its lines, each with its line break, as a writer appends them. The lines
@@ -70,7 +39,7 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 
 void BuildText(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
-    const core::MapState state = BenchState(spawnPoints, lists);
+    const core::MapState state = BenchState(spawnPoints);
     std::size_t length = 0;
     for (auto _ : run) {
         std::string text = loadout::BuildLoadoutText(state, lists);
@@ -83,7 +52,7 @@ void BuildText(benchmark::State& run, std::int32_t spawnPoints) {
 
 void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
-    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints, lists), lists);
+    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
     const std::vector<std::string_view> lines = LinesOf(text);
     for (auto _ : run) {
         std::string out;
@@ -100,7 +69,7 @@ void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
 
 void ColourRuns(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
-    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints, lists), lists);
+    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
     std::size_t runs = 0;
     for (auto _ : run) {
         const auto colourRuns = loadout::LoadoutColourRuns(text);
@@ -113,7 +82,7 @@ void ColourRuns(benchmark::State& run, std::int32_t spawnPoints) {
 
 void Memchr(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
-    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints, lists), lists);
+    const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
     for (auto _ : run) {
         std::size_t braces = CountOpeningBraces(text);
         benchmark::DoNotOptimize(braces);
@@ -124,21 +93,12 @@ void Memchr(benchmark::State& run, std::int32_t spawnPoints) {
 } // namespace
 
 void RegisterLoadoutBenchmarks() {
-    for (const std::int32_t spawnPoints : {1000, 10000, 100000}) {
-        const std::string count = std::to_string(spawnPoints);
-        auto add = [&](const std::string& name, void (*body)(benchmark::State&, std::int32_t)) {
-            benchmark::RegisterBenchmark(
-                name.c_str(),
-                [body, spawnPoints](benchmark::State& run) { body(run, spawnPoints); })
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
-        };
-        add("BM_BuildLoadoutText_" + count, BuildText);
-        add("BM_ReservedWrite_" + count, ReservedWrite);
-        add("BM_LoadoutColourRuns_" + count, ColourRuns);
-        add("BM_Memchr_" + count, Memchr);
+    // Each figure beside its floors, size by size.
+    for (const std::int32_t spawnPoints : LoadoutSizes) {
+        RegisterForSpawnPoints("BM_BuildLoadoutText_", spawnPoints, BuildText);
+        RegisterForSpawnPoints("BM_ReservedWrite_", spawnPoints, ReservedWrite);
+        RegisterForSpawnPoints("BM_LoadoutColourRuns_", spawnPoints, ColourRuns);
+        RegisterForSpawnPoints("BM_Memchr_", spawnPoints, Memchr);
     }
 }
 

@@ -4,22 +4,17 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
-#include "bench/MapGenerator.h"
 #include "bench/WindowFixture.h"
 
-#include "core/MapState.h"
-#include "ui/Dialogs.h"
 #include "ui/MapOverview.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,24 +22,19 @@ namespace tambrix::bench {
 namespace {
 
 void FirstPicture(benchmark::State& run, const BenchOptions& options, int megabytes) {
-    const MapShape shape = StandardShape(MapKind::Vmf, megabytes);
-    const auto manifest = EnsureMap(shape, options.mapFolder);
+    std::string path;
+    const auto manifest = StandardMap(options, MapKind::Vmf, megabytes, path);
     if (!manifest) {
         run.SkipWithError(manifest.error().message.c_str());
         return;
     }
-    BenchDialogs dialogs;
-    dialogs.mapPath = QString::fromStdString(
-        (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string());
-    core::MapState state;
-    core::ResetMapState(state);
-    ui::frmMain window(state, dialogs, options.settingsPath);
-    window.show();
-    window.mnuBSPorVMF_Click(1);
-    if (!state.IsMapOpen()) {
+    MapWindow open(path, options.settingsPath);
+    if (!open.OpenMap()) {
         run.SkipWithError("the map did not open");
         return;
     }
+    const core::MapState& state = open.state;
+    ui::frmMain& window = open.window;
     const auto waitForShape = [&window] {
         while (window.OverviewWindow() != nullptr && window.OverviewWindow()->GeometryPending()) {
             QApplication::processEvents();

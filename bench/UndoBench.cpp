@@ -26,13 +26,10 @@ namespace {
 constexpr int SpawnPoints = 25000;
 
 /// The window, shown, with the map of SpawnPoints weapon spawn points open.
-struct OpenWindow {
+struct OpenWindow : MapWindow {
     explicit OpenWindow(const BenchOptions& options)
-        : window(state, dialogs, options.settingsPath) {
-        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, SpawnPoints));
-        core::ResetMapState(state);
-        window.show();
-        window.mnuBSPorVMF_Click(1);
+        : MapWindow(WeaponSpawnMap(options, SpawnPoints), options.settingsPath) {
+        OpenMap();
         QCoreApplication::processEvents();
     }
     ui::SpawnEditGroup& Weapons() { return *window.Weapons(); }
@@ -44,10 +41,6 @@ struct OpenWindow {
             QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
     }
-
-    core::MapState state;
-    BenchDialogs dialogs;
-    ui::frmMain window;
 };
 
 /// Undo (or Redo) of a delay set on all 25,000 entries at once; the other half of each turn is

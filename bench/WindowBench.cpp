@@ -4,12 +4,10 @@
 // The main window runs offscreen, driven through its handlers.
 
 #include "bench/BenchRegistry.h"
-#include "bench/GeneratorText.h"
-#include "bench/MapGenerator.h"
+#include "bench/SpawnFixture.h"
 #include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
-#include "ui/Dialogs.h"
 #include "ui/DropDownList.h"
 #include "ui/ScrollBar.h"
 #include "ui/SpawnEditGroup.h"
@@ -33,7 +31,6 @@
 namespace tambrix::bench {
 namespace {
 
-/// Answers the open dialog with one map and counts the messages the window shows.
 /// Ticks every 5 ms while a handler runs and keeps the longest wait between two ticks: how long
 /// the window went without handling its events (painting, input).
 class PauseMeter {
@@ -70,27 +67,14 @@ private:
     int m_ticks = 0;
 };
 
-std::string MapPath(const BenchOptions& options, const MapShape& shape, std::string& error) {
-    const auto manifest = EnsureMap(shape, options.mapFolder);
-    if (!manifest) {
-        error = manifest.error().message;
-    }
-    return (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string();
-}
-
 void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes) {
-    std::string error;
-    BenchDialogs dialogs;
-    dialogs.mapPath =
-        QString::fromStdString(MapPath(options, StandardShape(MapKind::Vmf, megabytes), error));
-    if (!error.empty()) {
-        run.SkipWithError(error.c_str());
+    std::string path;
+    if (const auto manifest = StandardMap(options, MapKind::Vmf, megabytes, path); !manifest) {
+        run.SkipWithError(manifest.error().message.c_str());
         return;
     }
-    core::MapState state;
-    core::ResetMapState(state);
-    ui::frmMain window(state, dialogs, options.settingsPath);
-    window.show();
+    MapWindow open(path, options.settingsPath);
+    ui::frmMain& window = open.window;
     PauseMeter meter;
     qint64 longest = 0;
     int ticks = 0;
@@ -123,46 +107,24 @@ void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t wea
     if (reader) {
         state.SetOpenMap(path, *reader);
     }
-    Rng rng(0xC0105u + static_cast<std::uint64_t>(spawnPoints));
-    state.WeaponSpawnCount = spawnPoints * 3 / 5;
-    state.ItemSpawnCount = spawnPoints - state.WeaponSpawnCount;
-    state.WeaponSpawns.resize(static_cast<std::size_t>(state.WeaponSpawnCount));
-    state.ItemSpawns.resize(static_cast<std::size_t>(state.ItemSpawnCount));
-    std::int32_t index = 0;
-    for (auto& slot : state.WeaponSpawns) {
-        slot.UniqueName = SpawnName("weapon", index++);
-        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
-        slot.Choice = static_cast<std::int16_t>(rng.Range(0, weaponChoices - 1));
-    }
-    index = 0;
-    for (auto& slot : state.ItemSpawns) {
-        slot.UniqueName = SpawnName("item", index++);
-        slot.Delay = static_cast<std::int16_t>(rng.Range(1, 60));
-        slot.Choice = static_cast<std::int16_t>(rng.Range(0, itemChoices - 1));
-    }
+    FillSpawnPoints(state, {.spawnPoints = spawnPoints,
+                            .weaponParts = 3,
+                            .itemParts = 2,
+                            .seed = 0xC0105u + static_cast<std::uint64_t>(spawnPoints),
+                            .weaponChoices = weaponChoices,
+                            .itemChoices = itemChoices});
 }
 
 /// The main window, shown, with a map open (as Create Loadout requires) whose state then takes
 /// `spawnPoints` spawn points, with choices from the window's own pick lists.
-struct FilledWindow {
+struct FilledWindow : MapWindow {
     FilledWindow(const BenchOptions& options, std::int32_t spawnPoints,
                  const std::string& settingsPath)
-        : window(Reset(state), dialogs, settingsPath) {
-        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 1));
-        window.show();
-        window.mnuBSPorVMF_Click(1);
+        : MapWindow(WeaponSpawnMap(options, 1), settingsPath) {
+        OpenMap();
         FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
                   static_cast<std::int16_t>(window.Items()->Pick->count()));
     }
-
-    static core::MapState& Reset(core::MapState& state) {
-        core::ResetMapState(state);
-        return state;
-    }
-
-    core::MapState state;
-    BenchDialogs dialogs;
-    ui::frmMain window;
 };
 
 /// Create Loadout as the menu runs it: the text is built, put into the output window, coloured or
@@ -257,23 +219,16 @@ void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::in
 }
 
 /// Opens the map of 5,000 weapon spawn points with differing delays, in a shown window.
-struct ManySpawnWindow {
+struct ManySpawnWindow : MapWindow {
     explicit ManySpawnWindow(const BenchOptions& options)
-        : window(state, dialogs, options.settingsPath) {
-        dialogs.mapPath = QString::fromStdString(WeaponSpawnMap(options, 5000));
-        core::ResetMapState(state);
-        window.show();
-        window.mnuBSPorVMF_Click(1);
+        : MapWindow(WeaponSpawnMap(options, 5000), options.settingsPath) {
+        OpenMap();
         for (std::size_t i = 0; i < state.WeaponSpawns.size(); ++i) {
             state.WeaponSpawns[i].Delay = static_cast<std::int16_t>(1 + i % 7);
         }
         QCoreApplication::processEvents();
     }
     int Entries() const { return window.Weapons()->List->count(); }
-
-    core::MapState state;
-    BenchDialogs dialogs;
-    ui::frmMain window;
 };
 
 // One move of the delay bar with every one of the 5,000 entries selected, and the repaint.

@@ -4,6 +4,33 @@
 #include <fstream>
 
 namespace tambrix::bench {
+namespace {
+
+/// The state the window is made over: reset before the window first looks at it.
+core::MapState& Reset(core::MapState& state) {
+    core::ResetMapState(state);
+    return state;
+}
+
+} // namespace
+
+MapWindow::MapWindow(const std::string& mapPath, const std::string& settingsPath)
+    : window(Reset(state), dialogs, settingsPath) {
+    dialogs.mapPath = QString::fromStdString(mapPath);
+    window.show();
+}
+
+bool MapWindow::OpenMap() {
+    window.mnuBSPorVMF_Click(1);
+    return state.IsMapOpen();
+}
+
+core::Result<MapManifest> StandardMap(const BenchOptions& options, MapKind kind, int megabytes,
+                                      std::string& path) {
+    const MapShape shape = StandardShape(kind, megabytes);
+    path = (std::filesystem::path(options.mapFolder) / MapFileName(shape)).string();
+    return EnsureMap(shape, options.mapFolder);
+}
 
 std::string WeaponSpawnMap(const BenchOptions& options, int count) {
     const std::filesystem::path path = std::filesystem::path(options.mapFolder) /

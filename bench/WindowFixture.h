@@ -1,10 +1,15 @@
 #pragma once
 
-// What the window benchmarks share: a stand-in for the file dialogs and a map to open.
+// What the window benchmarks share: a stand-in for the file dialogs, the main window with a map
+// to open, and the maps it opens.
 
 #include "bench/BenchRegistry.h"
+#include "bench/MapGenerator.h"
 
+#include "core/MapState.h"
+#include "core/Result.h"
 #include "ui/Dialogs.h"
+#include "ui/frmMain.h"
 
 #include <QString>
 
@@ -30,6 +35,23 @@ public:
     void Message(QWidget*, const QString&, const QString&, ui::MessageIcon) override { ++messages; }
     void Note(QWidget*, const QString&, const QString&) override {}
 };
+
+/// The main window, shown, over a map state of its own, its open dialog answering `mapPath`.
+struct MapWindow {
+    MapWindow(const std::string& mapPath, const std::string& settingsPath);
+
+    /// File > Open VMF on that map; whether a map is then open.
+    bool OpenMap();
+
+    core::MapState state;
+    BenchDialogs dialogs;
+    ui::frmMain window;
+};
+
+/// The standard map of `kind` and `megabytes` in the map folder, made on first use: its manifest,
+/// and its path in `path`.
+core::Result<MapManifest> StandardMap(const BenchOptions& options, MapKind kind, int megabytes,
+                                      std::string& path);
 
 /// An editor map of `count` weapon spawn points and nothing else, written once into the map
 /// folder; its path.
