@@ -91,7 +91,7 @@ const char* LumpName(std::size_t index) {
 /// Reads the lumps of one file, decoding compressed ones into storage of their own.
 class Lumps {
 public:
-    explicit Lumps(std::string_view file) : m_file(file) {}
+    Lumps(std::string_view file, std::stop_token stop) : m_file(file), m_stop(std::move(stop)) {}
 
     bool HasTable() const {
         return m_file.substr(0, BspMagic.size()) == BspMagic &&
@@ -115,7 +115,7 @@ public:
             return lump;
         }
         const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * m_file.size());
-        core::Result<std::string> decoded = DecodeLzmaLump(lump, cap);
+        core::Result<std::string> decoded = DecodeLzmaLump(lump, cap, m_stop);
         if (!decoded) {
             why = std::string("its ") + LumpName(index) +
                   " lump cannot be decoded: " + decoded.error().message;
@@ -127,6 +127,7 @@ public:
 
 private:
     std::string_view m_file;
+    std::stop_token m_stop;
     std::string m_decoded[LumpCount];
 };
 
@@ -134,10 +135,17 @@ bool Sound(float value) {
     return std::isfinite(value) && std::fabs(value) <= MaxMapCoordinate;
 }
 
+/// Edges looked at between two looks at the stop request.
+constexpr std::uint64_t EdgesBetweenStopChecks = 1 << 16;
+
 /// Every entity of an entity text: the text between each "{" and the next "}".
-void CollectEntities(std::string_view text, MapGeometry& geometry) {
+void CollectEntities(std::string_view text, MapGeometry& geometry, const std::stop_token& stop) {
     std::size_t at = 0;
     while (true) {
+        if (stop.stop_requested()) {
+            geometry.Cancelled = true;
+            return;
+        }
         const std::size_t open = text.find('{', at);
         if (open == std::string_view::npos) {
             return;
@@ -166,13 +174,17 @@ void CollectEntities(std::string_view text, MapGeometry& geometry) {
     }
 }
 
-void CollectEdges(Lumps& lumps, MapGeometry& geometry) {
+void CollectEdges(Lumps& lumps, MapGeometry& geometry, const std::stop_token& stop) {
     std::string why;
     const auto vertices = lumps.Get(VertexLump, why);
     const auto edges = vertices ? lumps.Get(EdgeLump, why) : std::nullopt;
     const auto surfEdges = edges ? lumps.Get(SurfEdgeLump, why) : std::nullopt;
     const auto faces = surfEdges ? lumps.Get(FaceLump, why) : std::nullopt;
     const auto models = faces ? lumps.Get(ModelLump, why) : std::nullopt;
+    if (stop.stop_requested()) {
+        geometry.Cancelled = true;
+        return;
+    }
     if (!models) {
         ++geometry.Skipped.Lumps;
         geometry.EntitiesOnlyReason = why;
@@ -203,7 +215,16 @@ void CollectEdges(Lumps& lumps, MapGeometry& geometry) {
 
     // An edge is shared by the faces on both its sides: it is marked, then drawn once.
     std::vector<std::uint64_t> used((edgeCount + 63) / 64);
+    std::uint64_t nextCheck = EdgesBetweenStopChecks;
+    std::uint64_t walked = 0;
     for (std::uint64_t face = begin; face < end; ++face) {
+        if (++walked >= nextCheck) {
+            if (stop.stop_requested()) {
+                geometry.Cancelled = true;
+                return;
+            }
+            nextCheck = walked + EdgesBetweenStopChecks;
+        }
         const std::size_t record = static_cast<std::size_t>(face) * FaceSize;
         const std::int64_t first = ReadI32(*faces, record + FaceFirstEdge);
         const std::int64_t count = ReadI16(*faces, record + FaceEdgeCount);
@@ -212,6 +233,7 @@ void CollectEdges(Lumps& lumps, MapGeometry& geometry) {
             continue;
         }
         ++geometry.Faces;
+        walked += static_cast<std::uint64_t>(count);
         for (std::int64_t i = first; i < first + count; ++i) {
             const std::int64_t surfEdge = ReadI32(*surfEdges, static_cast<std::size_t>(i) * 4);
             const auto index = static_cast<std::uint64_t>(surfEdge < 0 ? -surfEdge : surfEdge);
@@ -229,6 +251,10 @@ void CollectEdges(Lumps& lumps, MapGeometry& geometry) {
     }
     geometry.Edges.reserve(marked);
     for (std::size_t word = 0; word < used.size(); ++word) {
+        if (word % (EdgesBetweenStopChecks / 64) == 0 && stop.stop_requested()) {
+            geometry.Cancelled = true;
+            return;
+        }
         for (std::uint64_t bits = used[word]; bits != 0; bits &= bits - 1) {
             const std::size_t edge = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
             const std::uint32_t a = ReadU16(*edges, edge * EdgeSize);
@@ -261,23 +287,30 @@ void CollectEdges(Lumps& lumps, MapGeometry& geometry) {
 
 } // namespace
 
-MapGeometry CompiledMapGeometry(std::string_view file) {
+MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
     MapGeometry geometry;
-    Lumps lumps(file);
+    Lumps lumps(file, stop);
     if (!lumps.HasTable()) {
         // Not laid out as a compiled map: its entities are wherever their text stands.
         geometry.EntitiesOnlyReason = "it has no lump table";
-        CollectEntities(file, geometry);
+        CollectEntities(file, geometry, stop);
         return geometry;
     }
     std::string why;
     const auto entities = lumps.Get(EntityLump, why);
+    if (stop.stop_requested()) {
+        geometry.Cancelled = true;
+        return geometry;
+    }
     if (entities) {
-        CollectEntities(*entities, geometry);
+        CollectEntities(*entities, geometry, stop);
     } else {
         ++geometry.Skipped.Lumps;
     }
-    CollectEdges(lumps, geometry);
+    if (geometry.Cancelled) {
+        return geometry;
+    }
+    CollectEdges(lumps, geometry, stop);
     geometry.Entities.shrink_to_fit();
     return geometry;
 }

@@ -1,5 +1,7 @@
 #include "readers/Lzma.h"
 
+#include "readers/Cancellation.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -45,7 +47,8 @@ bool IsLzmaLump(std::string_view lump) {
     return lump.substr(0, LzmaMark.size()) == LzmaMark;
 }
 
-core::Result<std::string> DecodeLzmaLump(std::string_view lump, std::uint64_t sizeCap) {
+core::Result<std::string> DecodeLzmaLump(std::string_view lump, std::uint64_t sizeCap,
+                                         std::stop_token stop) {
     if (!IsLzmaLump(lump)) {
         return core::Error{"the compressed lump does not begin with \"LZMA\""};
     }
@@ -87,14 +90,17 @@ core::Result<std::string> DecodeLzmaLump(std::string_view lump, std::uint64_t si
     decoder.stream.next_in =
         reinterpret_cast<const std::uint8_t*>(lump.data()) + LzmaLumpHeaderSize;
     decoder.stream.avail_in = compressedSize;
-    decoder.stream.next_out = reinterpret_cast<std::uint8_t*>(text.data());
-    decoder.stream.avail_out = text.size();
-    while (decoder.stream.avail_out > 0) {
-        const lzma_ret status = lzma_code(&decoder.stream, LZMA_RUN);
-        if (decoder.stream.avail_out == 0) {
-            break;
+    auto* const out = reinterpret_cast<std::uint8_t*>(text.data());
+    // The output is handed over a piece at a time, so that a stop request is seen between pieces.
+    while (decoder.stream.total_out < text.size()) {
+        if (stop.stop_requested()) {
+            return CancelledError();
         }
-        if (status == LZMA_OK) {
+        const std::size_t done = static_cast<std::size_t>(decoder.stream.total_out);
+        decoder.stream.next_out = out + done;
+        decoder.stream.avail_out = std::min(LzmaDecodePiece, text.size() - done);
+        const lzma_ret status = lzma_code(&decoder.stream, LZMA_RUN);
+        if (decoder.stream.avail_out == 0 || status == LZMA_OK) {
             continue;
         }
         const std::string got = Bytes(decoder.stream.total_out);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,15 @@ bool IsLzmaLump(std::string_view lump);
 /// Decodes a compressed lump (header and raw stream, as the compiler stores it). Never allocates
 /// more than `sizeCap` bytes: a declared size above it, a header or stream that does not fit in
 /// `lump`, bad properties, or a stream that does not decode to exactly the declared size is an
-/// error saying what is wrong (the caller adds the file's name).
-core::Result<std::string> DecodeLzmaLump(std::string_view lump, std::uint64_t sizeCap);
+/// error saying what is wrong (the caller adds the file's name). Decodes in pieces of
+/// LzmaDecodePiece bytes and looks at `stop` between them: once a stop is requested it gives
+/// CancelledError.
+core::Result<std::string> DecodeLzmaLump(std::string_view lump, std::uint64_t sizeCap,
+                                         std::stop_token stop = {});
+
+/// Decoded bytes between two looks at the stop request of DecodeLzmaLump: about a millisecond of
+/// decoding.
+inline constexpr std::size_t LzmaDecodePiece = std::size_t{256} << 10;
 
 /// Compresses `data` into a lump in the same layout (for building test and benchmark maps).
 /// Fails only when liblzma does, or when `data` is 4 GiB or larger.

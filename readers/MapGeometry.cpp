@@ -13,7 +13,7 @@ constexpr std::uint64_t MaxExpansion = 64;
 
 /// The text the compiled-map reader keeps of `state.MapText` (the whole file): the stretch of
 /// its spawn points, cut as OpenBsp cuts it. False when the reader would refuse the file.
-bool CutAsTheReaderDoes(core::MapState& state) {
+bool CutAsTheReaderDoes(core::MapState& state, std::stop_token stop) {
     const std::string_view file = state.MapText;
     if (file.substr(0, 4) == "VBSP" && file.size() >= 8 + 64 * 16) {
         const auto read = [&](std::size_t at) {
@@ -32,7 +32,7 @@ bool CutAsTheReaderDoes(core::MapState& state) {
                 file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
             if (IsLzmaLump(lump)) {
                 const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * file.size());
-                core::Result<std::string> decoded = DecodeLzmaLump(lump, cap);
+                core::Result<std::string> decoded = DecodeLzmaLump(lump, cap, stop);
                 if (!decoded) {
                     return false;
                 }
@@ -65,19 +65,26 @@ void Extent2::Add(const Extent2& other) {
     }
 }
 
-core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind) {
+core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind,
+                                                  std::stop_token stop) {
     core::MapState scratch;
-    const core::Status loaded = LoadMapText(scratch, path);
+    const core::Status loaded = LoadMapText(scratch, path, {}, stop);
     if (!loaded) {
         return loaded.error();
     }
     GeometryReading reading;
     if (kind == MapKind::Editor) {
-        reading.Geometry = EditorMapGeometry(scratch.MapText);
+        reading.Geometry = EditorMapGeometry(scratch.MapText, stop);
         reading.SpawnTextRead = true;
     } else {
-        reading.Geometry = CompiledMapGeometry(scratch.MapText);
-        reading.SpawnTextRead = CutAsTheReaderDoes(scratch);
+        reading.Geometry = CompiledMapGeometry(scratch.MapText, stop);
+        if (reading.Geometry.Cancelled || stop.stop_requested()) {
+            return CancelledError();
+        }
+        reading.SpawnTextRead = CutAsTheReaderDoes(scratch, stop);
+    }
+    if (reading.Geometry.Cancelled || stop.stop_requested()) {
+        return CancelledError();
     }
     if (reading.SpawnTextRead) {
         reading.SpawnText = std::move(scratch.MapText);

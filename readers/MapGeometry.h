@@ -2,11 +2,13 @@
 
 #include "core/MapState.h"
 #include "core/Result.h"
+#include "readers/Cancellation.h"
 #include "readers/MapLoader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,7 @@ struct MapGeometry {
     SkippedParts Skipped;            ///< what was passed over
     std::string EntitiesOnlyReason;  ///< why there is no geometry at all; empty when there is
     bool ChangedSinceOpened = false; ///< the file no longer holds the map that is open
+    bool Cancelled = false;          ///< a stop was requested before the end: the rest was not read
 
     /// The memory the geometry takes.
     std::size_t Bytes() const {
@@ -89,15 +92,18 @@ struct MapGeometry {
 /// The geometry of an editor map's text: the outline seen from above of every brush of the world
 /// and of brush entities (the convex hull on X and Y of the points where three of its sides'
 /// planes meet inside every other side), and the position of every entity. Never fails: what is
-/// not sound is counted in Skipped.
-MapGeometry EditorMapGeometry(std::string_view text);
+/// not sound is counted in Skipped. Looks at `stop` every few thousand bytes and before every
+/// brush; once a stop is requested it ends with Cancelled set.
+MapGeometry EditorMapGeometry(std::string_view text, std::stop_token stop = {});
 
 /// The geometry of a compiled map's bytes: every edge of the faces of the world model, from the
 /// lumps of vertices, edges, surface edges, faces and models (compressed lumps decoded), and the
 /// position of every entity of the entity lump. A lump outside the file, a count past its lump,
 /// and a point not finite or absurdly far out are counted in Skipped; when the edges cannot be
-/// read at all, EntitiesOnlyReason says why. Never fails.
-MapGeometry CompiledMapGeometry(std::string_view file);
+/// read at all, EntitiesOnlyReason says why. Never fails. Looks at `stop` between pieces of the
+/// decoding of a lump and every few thousand edges; once a stop is requested it ends with
+/// Cancelled set.
+MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop = {});
 
 /// A map file read again for its geometry, with the text its spawn points come from (what the
 /// reader of its kind keeps as MapText; empty when that reader would refuse the file), so that a
@@ -110,8 +116,11 @@ struct GeometryReading {
 
 /// Reads the map at `path` again, with the checks of LoadMapText, and gives its geometry. Touches
 /// no shared state, so it may run on a thread of its own. Fails, with the message LoadMapText
-/// gives, when the file cannot be read.
-core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind);
+/// gives, when the file cannot be read. Passes `stop` to every step, and looks at it between
+/// them: once a stop is requested it soon fails with CancelledError (see IsCancelled), which is
+/// no failure to show.
+core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind,
+                                                  std::stop_token stop = {});
 
 /// Whether the spawn text of `reading` is that of `open`, the state the map was opened into.
 bool HoldsTheOpenMap(const GeometryReading& reading, const core::MapState& open);

@@ -1,6 +1,7 @@
 #include "readers/MapLoader.h"
 
 #include "core/Paths.h"
+#include "readers/Cancellation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,8 +111,8 @@ std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
     return 4 * textBytes + (std::uint64_t{64} << 20);
 }
 
-core::Status LoadMapText(core::MapState& state, const fs::path& file,
-                         const ReadProgress& progress) {
+core::Status LoadMapText(core::MapState& state, const fs::path& file, const ReadProgress& progress,
+                         std::stop_token stop) {
     state.MapText.clear();
     const fs::path& path = file;
     std::error_code error;
@@ -152,7 +153,26 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file,
                                   " bytes could be read (the file may have changed meanwhile)");
     };
     std::string text;
-    if (!progress) {
+    if (stop.stop_possible() && !progress) {
+        // Straight into the text, in pieces small enough that a stop request is soon seen.
+        text.resize(total);
+        std::size_t done = 0;
+        while (done < total) {
+            if (stop.stop_requested()) {
+                return CancelledError();
+            }
+            const std::size_t wanted = std::min(StoppablePieceSize, total - done);
+            stream.read(text.data() + done, static_cast<std::streamsize>(wanted));
+            const auto got = static_cast<std::size_t>(stream.gcount());
+            done += got;
+            if (got != wanted) {
+                return shortRead(done);
+            }
+        }
+        if (stop.stop_requested()) {
+            return CancelledError();
+        }
+    } else if (!progress) {
         // One read of the whole file into the text.
         text.resize(total);
         stream.read(text.data(), static_cast<std::streamsize>(total));
@@ -171,6 +191,9 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file,
             text.append(piece, 0, got);
             if (got != wanted) {
                 return shortRead(text.size());
+            }
+            if (stop.stop_requested()) {
+                return CancelledError();
             }
             progress(text.size(), total);
         }

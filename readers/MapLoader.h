@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,14 @@ std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 /// Makes state.MapText the whole file at `path`, one character per byte, read into one text
 /// sized up front: in one read, or with `progress` in pieces of ReadPieceSize bytes, calling it
 /// after each. Fails with a message naming the file and the reason (missing, a folder, no
-/// permission, unreadable, 2 GiB or larger); MapText is then left empty.
+/// permission, unreadable, 2 GiB or larger); MapText is then left empty. A `stop` that can be
+/// requested makes the read go in pieces of StoppablePieceSize bytes, looking at it between
+/// them: once a stop is requested it gives CancelledError.
 core::Status LoadMapText(core::MapState& state, const std::filesystem::path& path,
-                         const ReadProgress& progress = {});
+                         const ReadProgress& progress = {}, std::stop_token stop = {});
+
+/// Bytes read between two looks at the stop request of LoadMapText.
+inline constexpr std::size_t StoppablePieceSize = std::size_t{1} << 20;
 
 /// Most memory the spawn tables of a map with a text of `textBytes` may take: four times the
 /// text, and 64 MiB more. In a real map every spawn point has an entity of its own, some hundred

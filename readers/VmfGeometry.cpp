@@ -24,6 +24,8 @@ constexpr std::size_t MaxDepth = 256;
 constexpr double BaseWindingHalf = 1048576;
 /// How far a point may stand outside a side and still be taken as on it.
 constexpr double OnPlane = 0.01;
+/// Bytes of text gone through between two looks at the stop request.
+constexpr std::size_t BytesBetweenStopChecks = 16384;
 
 struct Vec3 {
     double X = 0, Y = 0, Z = 0;
@@ -193,13 +195,21 @@ std::vector<Point2> ConvexHull(std::vector<Point2>& points) {
 
 class EditorScan {
 public:
-    explicit EditorScan(std::string_view text) : m_text(text) {}
+    EditorScan(std::string_view text, std::stop_token stop)
+        : m_text(text), m_stop(std::move(stop)) {}
 
     MapGeometry Run() {
         const std::size_t n = m_text.size();
         const char* const data = m_text.data();
         std::size_t at = 0;
+        std::size_t nextCheck = 0;
         while (at < n) {
+            if (at >= nextCheck) {
+                if (Stopped()) {
+                    break;
+                }
+                nextCheck = at + BytesBetweenStopChecks;
+            }
             const char c = data[at];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
                 ++at;
@@ -222,6 +232,9 @@ public:
                 const std::size_t start = at;
                 while (at < n && !IsBreak(data[at])) {
                     ++at;
+                    if (at % BytesBetweenStopChecks == 0 && Stopped()) {
+                        break; // a long word need not be read to its end
+                    }
                 }
                 m_name = m_text.substr(start, at - start);
             }
@@ -381,7 +394,18 @@ private:
         }
     }
 
+    /// Whether a stop was requested; it is then kept in the geometry.
+    bool Stopped() {
+        if (!m_geometry.Cancelled && m_stop.stop_requested()) {
+            m_geometry.Cancelled = true;
+        }
+        return m_geometry.Cancelled;
+    }
+
     void Brush() {
+        if (Stopped()) {
+            return;
+        }
         if (m_brushDamaged || m_planes.size() < 4) {
             ++m_geometry.Skipped.Brushes;
             return;
@@ -412,6 +436,7 @@ private:
     }
 
     std::string_view m_text;
+    std::stop_token m_stop;
     MapGeometry m_geometry;
     std::string_view m_name; ///< the word in front of the next "{"
     std::vector<Block> m_stack;
@@ -429,8 +454,8 @@ private:
 
 } // namespace
 
-MapGeometry EditorMapGeometry(std::string_view text) {
-    return EditorScan(text).Run();
+MapGeometry EditorMapGeometry(std::string_view text, std::stop_token stop) {
+    return EditorScan(text, std::move(stop)).Run();
 }
 
 } // namespace tambrix::readers

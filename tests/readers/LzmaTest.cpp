@@ -1,13 +1,16 @@
 #include "readers/Lzma.h"
 
+#include "AllocationWatch.h"
 #include "ReaderTestSupport.h"
 
 #include "readers/BspReader.h"
+#include "readers/Cancellation.h"
 
 #include <cstring>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 namespace tambrix::readers {
 namespace {
@@ -187,6 +190,49 @@ TEST(LzmaLump, DeclaredSizeShorterThanTheStreamTakesTheDeclaredBytes) {
     const core::Result<std::string> decoded = DecodeLzmaLump(lump, 1u << 20);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded.value(), Entities.substr(0, 10));
+}
+
+} // namespace
+} // namespace tambrix::readers
+
+namespace tambrix::readers {
+namespace {
+
+TEST(LzmaLump, StopRequestedBeforeOrWhileDecodingIsSeen) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < (std::size_t{1} << 20); ++i) {
+        text += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(i) + " 0 0\"\n}\n";
+    }
+    const core::Result<std::string> lump = EncodeLzmaLump(text);
+    ASSERT_TRUE(lump);
+
+    std::stop_source before;
+    before.request_stop();
+    const auto stopped = DecodeLzmaLump(lump.value(), 1u << 30, before.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(IsCancelled(stopped.error())) << stopped.error().message;
+
+    // The stop comes once the decoder has taken the memory for the text, before its first piece.
+    std::stop_source during;
+    const test::LargeAllocationWatch watch(text.size(),
+                                           [&](std::size_t) { during.request_stop(); });
+    const auto cut = DecodeLzmaLump(lump.value(), 1u << 30, during.get_token());
+    ASSERT_EQ(watch.Seen(), 1u);
+    ASSERT_FALSE(cut);
+    EXPECT_TRUE(IsCancelled(cut.error())) << cut.error().message;
+}
+
+TEST(LzmaLump, NeverStoppedDecodesInPiecesToTheWholeText) {
+    std::string text(LzmaDecodePiece * 5 + 17, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 97) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    const core::Result<std::string> lump = EncodeLzmaLump(text);
+    ASSERT_TRUE(lump);
+    std::stop_source never;
+    const auto decoded = DecodeLzmaLump(lump.value(), 1u << 30, never.get_token());
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_TRUE(decoded.value() == text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "readers/MapGeometry.h"
 
+#include "AllocationWatch.h"
 #include "ReaderTestSupport.h"
 
 #include "readers/BspReader.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -549,6 +551,99 @@ TEST(ReadMapGeometry, TellsWhetherTheFileStillHoldsTheOpenMap) {
     const auto gone = ReadMapGeometry(vmfPath, MapKind::Editor, editor);
     ASSERT_FALSE(gone);
     EXPECT_THAT(gone.error().message, ::testing::HasSubstr("does not exist"));
+}
+
+// ---- stopping a reading ----
+
+/// An editor map of `boxes` boxes side by side.
+std::string EditorMapOfBoxes(int boxes) {
+    std::string solids;
+    for (int i = 0; i < boxes; ++i) {
+        solids += Box(i * 32, 0, 0, i * 32 + 16, 16, 16);
+    }
+    return World(solids);
+}
+
+/// The compiled box with `padding` bytes of unused faces behind its six, every lump compressed.
+/// The padding takes about half its size compressed.
+std::string CompressedBoxWithUnusedFaces(std::size_t padding) {
+    BspLumps bsp = CompiledBox();
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < padding; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bsp.lumps[7].push_back(static_cast<char>((noise >> 16) & 0x0F));
+    }
+    for (const int index : {0, 3, 7, 12, 13, 14}) {
+        core::Result<std::string> packed = EncodeLzmaLump(bsp.lumps[index]);
+        EXPECT_TRUE(packed);
+        bsp.lumps[index] = std::move(packed).value();
+    }
+    return bsp.File();
+}
+
+struct StopCase {
+    const char* name;
+    const char* file;
+    std::function<std::string()> bytes;
+    MapKind kind;
+    std::size_t stopAtAllocationOf; ///< stop requested when the reading takes this many bytes
+};
+
+class StoppedReading : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedReading, RequestedBeforeGivesTheCancelledError) {
+    test::TempDir dir;
+    const std::string path = dir.Write(GetParam().file, GetParam().bytes());
+    ASSERT_TRUE(ReadMapGeometryFile(path, GetParam().kind)); // the map itself reads
+
+    std::stop_source source;
+    source.request_stop();
+    const auto read = ReadMapGeometryFile(path, GetParam().kind, source.get_token());
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(IsCancelled(read.error())) << read.error().message;
+}
+
+TEST_P(StoppedReading, RequestedWhileReadingIsSeen) {
+    test::TempDir dir;
+    const std::string path = dir.Write(GetParam().file, GetParam().bytes());
+    std::stop_source source;
+    const test::LargeAllocationWatch watch(GetParam().stopAtAllocationOf,
+                                           [&](std::size_t) { source.request_stop(); });
+    const auto read = ReadMapGeometryFile(path, GetParam().kind, source.get_token());
+    ASSERT_GT(watch.Seen(), 0u) << "the reading never took that much memory";
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(IsCancelled(read.error())) << read.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoppedReading,
+    ::testing::Values(StopCase{"EditorMapWhileItsFileIsLoaded", "boxes.vmf",
+                               [] { return EditorMapOfBoxes(4000); }, MapKind::Editor, 1 << 20},
+                      StopCase{"CompiledMapWhileItsFileIsLoaded", "box.bsp",
+                               [] {
+                                   BspLumps bsp = CompiledBox();
+                                   bsp.lumps[7] += std::string(std::size_t{2} << 20, '\0');
+                                   return bsp.File();
+                               },
+                               MapKind::Compiled, 2 << 20},
+                      StopCase{"CompiledMapWhileALumpIsDecoded", "packed.bsp",
+                               [] { return CompressedBoxWithUnusedFaces(std::size_t{1} << 20); },
+                               MapKind::Compiled, 1 << 20}),
+    test::RowName());
+
+TEST(StoppedReading, GeometryOfTextInMemoryEndsCancelled) {
+    std::stop_source source;
+    source.request_stop();
+    const MapGeometry editor = EditorMapGeometry(EditorMapOfBoxes(50), source.get_token());
+    EXPECT_TRUE(editor.Cancelled);
+    EXPECT_EQ(editor.Brushes, 0u);
+    const MapGeometry compiled = CompiledMapGeometry(CompiledBox().File(), source.get_token());
+    EXPECT_TRUE(compiled.Cancelled);
+    EXPECT_EQ(compiled.Faces, 0u);
+
+    // Never stopped: the same as without a token.
+    EXPECT_FALSE(EditorMapGeometry(EditorMapOfBoxes(50), std::stop_token{}).Cancelled);
+    EXPECT_EQ(CompiledMapGeometry(CompiledBox().File(), std::stop_source{}.get_token()).Faces, 6u);
 }
 
 // ---- real maps ----

@@ -4,10 +4,12 @@
 #include "System.h"
 
 #include "core/Paths.h"
+#include "readers/Cancellation.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 namespace tambrix::readers {
 namespace {
@@ -45,6 +47,25 @@ TEST(LoadMapText, ReadsInPiecesWithProgressToTheSameText) {
     }));
     EXPECT_EQ(state.MapText, bytes);
     EXPECT_THAT(reports, ElementsAre(ReadPieceSize, 2 * ReadPieceSize, bytes.size()));
+}
+
+TEST(LoadMapText, StoppableReadGivesTheSameTextOrTheCancelledError) {
+    TempDir dir;
+    std::string bytes(StoppablePieceSize * 3 + 5, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    }
+    const std::string path = dir.Write("map.bsp", bytes);
+    std::stop_source source;
+    core::MapState state;
+    ASSERT_TRUE(LoadMapText(state, path, {}, source.get_token()));
+    EXPECT_TRUE(state.MapText == bytes);
+
+    source.request_stop();
+    const core::Status stopped = LoadMapText(state, path, {}, source.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(IsCancelled(stopped.error())) << stopped.error().message;
+    EXPECT_TRUE(state.MapText.empty());
 }
 
 TEST(LoadMapText, ReadsEmptyFileAsEmptyText) {
