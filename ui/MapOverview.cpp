@@ -510,18 +510,18 @@ void OverviewCanvas::resizeEvent(QResizeEvent* event) {
 
 void OverviewCanvas::paintEvent(QPaintEvent*) {
     const QSize pixels = size();
-    if (m_picture.size() != pixels || m_pictureGeometry != m_geometry ||
+    if (m_picture.size() != pixels || m_pictureGeneration != m_geometryGeneration ||
         m_pictureView.CentreX != m_view.CentreX || m_pictureView.CentreY != m_view.CentreY ||
         m_pictureView.Scale != m_view.Scale) {
         m_picture = QImage(pixels, QImage::Format_RGB32);
         m_picture.fill(Background);
-        if (m_geometry != m_pictureGeometry || m_pictureGeometry == nullptr) {
+        if (m_pictureGeneration != m_geometryGeneration) {
             m_edges.SetEdges(m_geometry != nullptr ? &m_geometry->Edges : nullptr,
                              m_geometry != nullptr ? m_geometry->Extent : readers::Extent2{});
         }
         m_edges.Draw(m_picture, m_view, EdgeColour);
         m_pictureView = m_view;
-        m_pictureGeometry = m_geometry;
+        m_pictureGeneration = m_geometryGeneration;
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_picture);

@@ -93,8 +93,11 @@ public:
     };
 
     void SetMarkers(std::vector<Marker> markers);
+    /// The shape to draw (kept by the caller while set), or none. Each call hands over a new
+    /// shape, also at the address of the one before: nothing drawn of that one is kept.
     void SetGeometry(const readers::MapGeometry* geometry) {
         m_geometry = geometry;
+        ++m_geometryGeneration;
         update();
     }
     /// The selected list rows of `kind`, ascending.
@@ -161,9 +164,10 @@ private:
     QPointF m_lastAt;
     QRubberBand* m_band = nullptr;
     EdgeLayer m_edges;
-    QImage m_picture; ///< the edges as last drawn, reused while the view stays
+    std::uint64_t m_geometryGeneration = 1; ///< counts the shapes set
+    QImage m_picture; ///< the edges as last drawn, reused while the view and the shape stay
     OverviewView m_pictureView;
-    const readers::MapGeometry* m_pictureGeometry = nullptr;
+    std::uint64_t m_pictureGeneration = 0; ///< the shape m_picture and m_edges were made of
 };
 
 /// The frame of a window whose frame is `size`, placed beside `main` (the main window's frame)

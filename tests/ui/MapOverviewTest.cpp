@@ -89,6 +89,17 @@ MapOverview* OpenOverview(MainFixture& f, const std::vector<Placed>& spawners,
     return overview;
 }
 
+/// A picture on its own, shown, of `size` pixels.
+std::unique_ptr<OverviewCanvas> ShownCanvas(QSize size) {
+    auto canvas = std::make_unique<OverviewCanvas>();
+    canvas->resize(size);
+    canvas->show();
+    if (!QTest::qWaitForWindowExposed(canvas.get())) {
+        return nullptr;
+    }
+    return canvas;
+}
+
 /// Where the map point (x, y) is drawn.
 QPoint At(const MapOverview& overview, double x, double y) {
     const OverviewCanvas& canvas = *overview.Canvas();
@@ -127,6 +138,8 @@ private slots:
     void farViewOfManyEdgesKeepsEveryThinLine();
     void namesStayInsideThePicture_data();
     void namesStayInsideThePicture();
+    void aNewShapeAtTheSameAddressIsDrawnAnew_data();
+    void aNewShapeAtTheSameAddressIsDrawnAnew();
 };
 
 void MapOverviewTest::viewMenuStandsBeforeOutputAndWaitsForAMap() {
@@ -475,6 +488,65 @@ void MapOverviewTest::namesStayInsideThePicture() {
     if (marker.x() + 6 + 3 + 80 > picture.width()) {
         QVERIFY(box.right() <= marker.x() - 6); // clear of the marker
     }
+}
+
+void MapOverviewTest::aNewShapeAtTheSameAddressIsDrawnAnew_data() {
+    QTest::addColumn<int>("edges");
+    QTest::addColumn<bool>("moved");
+    const int many = static_cast<int>(EdgeLayer::DetailFrom);
+    QTest::newRow("few edges, the same view") << 40 << false;
+    QTest::newRow("far view of many edges, the same view") << many << false;
+    QTest::newRow("far view of many edges, the view moved a pixel") << many << true;
+}
+
+void MapOverviewTest::aNewShapeAtTheSameAddressIsDrawnAnew() {
+    QFETCH(int, edges);
+    QFETCH(bool, moved);
+    // Short edges in one corner, and one long line across the map at `lineY`; the extent the
+    // same for every line.
+    const auto shape = [edges](float lineY) {
+        readers::MapGeometry geometry;
+        for (int i = 0; i + 1 < edges; ++i) {
+            const auto x = static_cast<float>(i % 100) * 4 - 4000;
+            const auto y = static_cast<float>(i / 100 % 100) * 4 - 4000;
+            geometry.Edges.push_back({{x, y}, {x + 2, y + 2}});
+        }
+        geometry.Edges.push_back({{-4000, lineY}, {4000, lineY}});
+        geometry.Extent.Add(readers::Point2{-4000, -4000});
+        geometry.Extent.Add(readers::Point2{4000, 4000});
+        return geometry;
+    };
+    std::unique_ptr<OverviewCanvas> canvas = ShownCanvas(QSize(600, 600));
+    QVERIFY(canvas != nullptr);
+    // Each row of the picture, by its number of line pixels.
+    const auto darkIn = [&canvas](float y) {
+        const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int row = static_cast<int>(canvas->View().ToScreen(0, y, picture.size()).y());
+        int dark = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int x = 0; x < picture.width(); ++x) {
+                dark += picture.pixel(x, row + dy) == qRgb(96, 96, 96) ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    readers::MapGeometry geometry = shape(3001);
+    canvas->SetGeometry(&geometry);
+    canvas->Fit();
+    QVERIFY(canvas->View().Scale < 0.1); // far out: the many edges go through the finer picture
+    QVERIFY(darkIn(3001) >= 500);
+    QVERIFY(darkIn(-3001) == 0);
+
+    // The next reading lands where this one was.
+    geometry = shape(-3001);
+    canvas->SetGeometry(&geometry);
+    if (moved) {
+        OverviewView view = canvas->View();
+        view.CentreX += 1 / view.Scale;
+        canvas->SetView(view);
+    }
+    QCOMPARE(darkIn(3001), 0);
+    QVERIFY(darkIn(-3001) >= 500);
 }
 
 void MapOverviewTest::placesItsFrameBesideTheMainWindow_data() {
