@@ -364,6 +364,15 @@ QRectF OverviewCanvas::Bounds() const {
     return QRectF(QPointF(extent.MinX, extent.MinY), QPointF(extent.MaxX, extent.MaxY));
 }
 
+QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name) {
+    const QRectF ink = metrics.tightBoundingRect(name);
+    const double left = std::floor(std::min(0.0, ink.left()));
+    const double right = std::ceil(std::max(metrics.horizontalAdvance(name), ink.right()));
+    const double top = std::floor(std::min(-metrics.ascent(), ink.top()));
+    const double bottom = std::ceil(std::max(metrics.descent(), ink.bottom()));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture) {
     constexpr double gap = 3;
     double left = at.x() + radius + gap;
@@ -565,9 +574,12 @@ void OverviewCanvas::paintEvent(QPaintEvent*) {
             painter.setPen(selected ? Qt::black : QColor(60, 60, 60));
             const QString name = NameOf(*marker);
             const QString shown = name.isEmpty() ? QStringLiteral("(no name)") : name;
-            const QSizeF text(painter.fontMetrics().horizontalAdvance(shown),
-                              painter.fontMetrics().height());
-            painter.drawText(NameBox(at, r, text, pixels), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            const QRectF text = NameTextBox(QFontMetricsF(painter.font(), this), shown);
+            QRectF box = NameBox(at, r, text.size(), pixels);
+            // On whole pixels, so that the letters are drawn where the box says: the text is
+            // drawn from its baseline and never cut to the box.
+            box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
+            painter.drawText(box.topLeft() - text.topLeft(), shown);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "readers/MapGeometry.h"
 #include "readers/Origins.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -37,6 +38,11 @@ struct OverviewView {
                 CentreY - (screen.y() - size.height() / 2.0) / Scale};
     }
 };
+
+/// The box of `name` drawn from a baseline at y = 0: from the left of its first letter to the end
+/// of its advance, and from the top to the bottom of the whole font, widened to any ink beyond it
+/// (an underscore may sit below the font's descent). In whole pixels.
+QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name);
 
 /// Where the name of a marker centred at `at`, of `radius` pixels, stands in a picture of
 /// `picture` pixels: a box of `text` beside the marker, to its right, or to its left where the

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QtTest>
 
 using namespace tambrix;
@@ -89,6 +90,19 @@ MapOverview* OpenOverview(MainFixture& f, const std::vector<Placed>& spawners,
     return overview;
 }
 
+/// The smallest rectangle around the pixels of `image` inside `area` that are not `background`.
+QRect Ink(const QImage& image, const QRect& area, QRgb background) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != background) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
 /// A picture on its own, shown, of `size` pixels.
 std::unique_ptr<OverviewCanvas> ShownCanvas(QSize size) {
     auto canvas = std::make_unique<OverviewCanvas>();
@@ -138,6 +152,8 @@ private slots:
     void farViewOfManyEdgesKeepsEveryThinLine();
     void namesStayInsideThePicture_data();
     void namesStayInsideThePicture();
+    void namesAreDrawnWhole_data();
+    void namesAreDrawnWhole();
     void aNewShapeAtTheSameAddressIsDrawnAnew_data();
     void aNewShapeAtTheSameAddressIsDrawnAnew();
 };
@@ -488,6 +504,58 @@ void MapOverviewTest::namesStayInsideThePicture() {
     if (marker.x() + 6 + 3 + 80 > picture.width()) {
         QVERIFY(box.right() <= marker.x() - 6); // clear of the marker
     }
+}
+
+void MapOverviewTest::namesAreDrawnWhole_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QPoint>("marker");
+    // Sizes at which the underscore of these fonts sits a pixel below the font's descent; a
+    // picture of 400 x 300.
+    for (const auto& [family, pixels] : {std::pair<const char*, int>{"DejaVu Sans", 15},
+                                         {"DejaVu Sans", 19},
+                                         {"DejaVu Serif", 9}}) {
+        const QByteArray font = QByteArray(family) + ' ' + QByteArray::number(pixels) + " px";
+        QTest::newRow(font + ", in the middle") << family << pixels << QPoint(100, 150);
+        QTest::newRow(font + ", at the bottom edge") << family << pixels << QPoint(100, 299);
+        QTest::newRow(font + ", at the top edge") << family << pixels << QPoint(100, 0);
+    }
+}
+
+void MapOverviewTest::namesAreDrawnWhole() {
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(QPoint, marker);
+    const QString name = QStringLiteral("weapon_spawn_bridge");
+    QFont font(family);
+    font.setPixelSize(pixels);
+    // The name as it looks drawn freely: every letter and both underscores.
+    QImage free(400, 100, QImage::Format_RGB32);
+    free.fill(0xFFFFFFFFu);
+    {
+        QPainter painter(&free);
+        painter.setFont(font);
+        painter.drawText(QPoint(20, 50), name);
+    }
+    const QRect whole = Ink(free, free.rect(), 0xFFFFFFFFu);
+    QVERIFY(!whole.isEmpty());
+
+    std::unique_ptr<OverviewCanvas> canvas = ShownCanvas(QSize(400, 300));
+    QVERIFY(canvas != nullptr);
+    canvas->setFont(font);
+    canvas->NameOf = [&name](const OverviewCanvas::Marker&) { return name; };
+    OverviewView view; // a unit a pixel: names shown
+    view.CentreX = 200 - marker.x();
+    view.CentreY = marker.y() - 150;
+    canvas->SetView(view);
+    canvas->SetMarkers({{core::WeaponKind, 0, QPointF(0, 0)}});
+    QCOMPARE(canvas->View().ToScreen(0, 0, canvas->size()).toPoint(), marker);
+    const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Right of the marker only the name is drawn.
+    const QRect right(marker.x() + 8, 0, picture.width() - marker.x() - 8, picture.height());
+    const QRect drawn = Ink(picture, right, qRgb(250, 250, 247));
+    QCOMPARE(drawn.size(), whole.size());
+    QVERIFY(QRect(QPoint(0, 0), picture.size()).contains(drawn));
 }
 
 void MapOverviewTest::aNewShapeAtTheSameAddressIsDrawnAnew_data() {
