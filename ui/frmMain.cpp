@@ -198,7 +198,16 @@ void frmMain::BuildMenus() {
     connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
     mnuRedo = mnuEdit->addAction(QStringLiteral("&Redo"));
     mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
-    mnuRedo->setShortcuts(QKeySequence::Redo);
+    // Ctrl+Y, as in the map editors of one system, and Ctrl+Shift+Z, as in the programs of the
+    // other, redo everywhere; the platform's own key is named in the menu.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        if (!redoKeys.contains(keys)) {
+            redoKeys << keys;
+        }
+    }
+    mnuRedo->setShortcuts(redoKeys);
     connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
     QUndoStack& stack = m_history->Stack();
     connect(&stack, &QUndoStack::indexChanged, this, &frmMain::UpdateEditCommands);

@@ -70,6 +70,7 @@ private slots:
     void everyPickFromTheOpenListIsAStep();
     void onlyChangesPushSteps();
     void stepsAreDroppedOnOpenAndClose();
+    void keysTakeBackAndMakeAgain_data();
     void keysTakeBackAndMakeAgain();
 };
 
@@ -82,7 +83,11 @@ void EditHistoryTest::editMenuSitsAfterFileWithTheStandardKeys() {
     QCOMPARE(tops.indexOf("Edit"), tops.indexOf("File") + 1);
     QVERIFY(tops.indexOf("Output") > tops.indexOf("Edit"));
     QCOMPARE(f.Action("mnuUndo")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
-    QCOMPARE(f.Action("mnuRedo")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
+    // The platform's own key first, as the menu shows it; both usual keys on every platform.
+    const QList<QKeySequence> redoKeys = f.Action("mnuRedo")->shortcuts();
+    QCOMPARE(redoKeys.first(), QKeySequence::keyBindings(QKeySequence::Redo).first());
+    QVERIFY(redoKeys.contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    QVERIFY(redoKeys.contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
     QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo"));
     QCOMPARE(test::Caption(f.Action("mnuRedo")), QStringLiteral("Redo"));
     QVERIFY(!f.Action("mnuUndo")->isEnabled());
@@ -367,9 +372,17 @@ void EditHistoryTest::stepsAreDroppedOnOpenAndClose() {
     QVERIFY(!f.Action("mnuUndo")->isEnabled());
 }
 
+void EditHistoryTest::keysTakeBackAndMakeAgain_data() {
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("ctrl-y") << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("ctrl-shift-z") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+}
+
 void EditHistoryTest::keysTakeBackAndMakeAgain() {
+    QFETCH(QKeySequence, redo);
     MainFixture f;
     f.OpenVmf(Spawners());
+    f.window->activateWindow(); // a display without a window manager activates nothing itself
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     auto* weapons = f.Find<QListWidget>("lstWeapons");
     ClickEntry(weapons, 2);
@@ -379,8 +392,7 @@ void EditHistoryTest::keysTakeBackAndMakeAgain() {
     QTest::keySequence(QApplication::focusWidget(),
                        QKeySequence::keyBindings(QKeySequence::Undo)[0]);
     QCOMPARE(f.state.WeaponSpawns[2].Delay, 1);
-    QTest::keySequence(QApplication::focusWidget(),
-                       QKeySequence::keyBindings(QKeySequence::Redo)[0]);
+    QTest::keySequence(QApplication::focusWidget(), redo);
     QCOMPARE(f.state.WeaponSpawns[2].Delay, 6);
 }
 
