@@ -4,6 +4,7 @@
 
 #include "loadout/ReloadPairing.h"
 #include "readers/BspReader.h"
+#include "readers/MapCut.h"
 #include "readers/VmfReader.h"
 #include "ui/Dialogs.h"
 #include "ui/EventPump.h"
@@ -33,6 +34,25 @@ constexpr int ReloadedShownMs = 5000;
 /// How long the file must be left alone before the window says that it changed: compilers
 /// write it in several pieces, or write a new file and rename it over the old one.
 constexpr int QuietMs = 500;
+
+/// What a reload tells of a file that cannot be the whole map, before it says that the map
+/// stays as it was.
+QString CutText(readers::MapCut cut) {
+    switch (cut) {
+    case readers::MapCut::Empty:
+        return QStringLiteral("The map file is empty");
+    case readers::MapCut::InsideBlock:
+        return QStringLiteral("The map file ends inside an open block");
+    case readers::MapCut::HeaderPastEnd:
+        return QStringLiteral("The map file is cut short: it ends inside its header");
+    case readers::MapCut::EntityLumpPastEnd:
+        return QStringLiteral(
+            "The map file is cut short: its entity lump runs past the end of the file");
+    case readers::MapCut::None:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -164,6 +184,22 @@ void frmMain::mnuReload_Click() {
                            "edit.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
             MainCaption, MessageIcon::Warning);
+        return;
+    }
+    // A file its compiler or editor is still writing is read only in part: its spawn points
+    // past the cut would lose their values, so such a reading is not taken.
+    const readers::MapCut cut =
+        reading->State.MapText.empty()
+            ? readers::MapCut::Empty
+            : (bsp ? readers::MapCut::None : readers::EditorMapCut(reading->State.MapText));
+    if (cut != readers::MapCut::None) {
+        m_dialogs.Message(this,
+                          CutText(cut) +
+                              QStringLiteral(", so it cannot be the whole map (the compiler may "
+                                             "still be writing it). The map stays open as it "
+                                             "was, with every edit; press F5 again once the "
+                                             "compiler is done."),
+                          MainCaption, MessageIcon::Warning);
         return;
     }
     if (reading->State.WeaponSpawnCount == 0 && reading->State.ItemSpawnCount == 0) {

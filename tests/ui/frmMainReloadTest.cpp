@@ -78,6 +78,7 @@ private slots:
     void offeredWhileAMapIsOpenAndNotBeingRead();
     void followsTheCompilerKeepingEditsAndSelection_data();
     void followsTheCompilerKeepingEditsAndSelection();
+    void valuesHoldingBracesAreReadAgain();
     void undoReloadBringsTheEarlierReadingBack();
     void unreadableNewFileKeepsTheOpenMap_data();
     void unreadableNewFileKeepsTheOpenMap();
@@ -223,6 +224,23 @@ void frmMainReloadTest::followsTheCompilerKeepingEditsAndSelection() {
     QVERIFY(f.Action("mnuReload")->isEnabled());
 }
 
+// Braces inside quoted values are no blocks: such a map is whole and is read again.
+void frmMainReloadTest::valuesHoldingBracesAreReadAgain() {
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    const std::vector<Spawner> braced = {
+        {"qm_weaponspawner", "gate}"}, {"qm_weaponspawner", "yard}}"}, {"qm_itemspawner", "crate"}};
+    // Every entity also says something with an opening brace, after its name.
+    QString text = QString::fromStdString(test::MakeVmf(braced));
+    text.replace(QStringLiteral("\"origin\" \"0 0 0\"\r\n"),
+                 QStringLiteral("\"origin\" \"0 0 0\"\r\n\t\"message\" \"{ {{\"\r\n"));
+    Recompile(path, text.toStdString(), Writing::InPlace);
+    f.window->mnuReload_Click();
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), (QStringList{"gate}", "yard}}"}));
+    QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"crate"}));
+    QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
+}
+
 void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
     MainFixture f;
     const QString path = f.OpenVmf(FirstBuild);
@@ -269,8 +287,13 @@ void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
 void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap_data() {
     QTest::addColumn<QString>("content"); // what the file holds when F5 is pressed
     QTest::addColumn<QString>("reason");  // part of the message
-    QTest::newRow("no-spawn-point-left") << "empty"
+    QTest::newRow("no-spawn-point-left") << "no-spawner"
                                          << "no qm_entites";
+    QTest::newRow("no-byte-yet") << "empty"
+                                 << "The map file is empty";
+    // Written up to a spawn point's name: the spawn points behind it are not in the file yet.
+    QTest::newRow("cut-inside-a-spawn-point") << "cut"
+                                              << "ends inside an open block";
     QTest::newRow("deleted") << "deleted"
                              << "could not be read again";
     QTest::newRow("a-folder-in-its-place") << "folder"
@@ -286,8 +309,13 @@ void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap() {
     QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(9));
     const core::MapState before = f.state;
     const QString loadoutBefore = CreatedLoadout(f);
-    if (content == "empty") {
+    if (content == "no-spawner") {
         Recompile(path, test::MakeVmf({{"light_spot", "lamp"}}), Writing::InPlace);
+    } else if (content == "empty") {
+        Recompile(path, std::string(), Writing::InPlace);
+    } else if (content == "cut") {
+        const std::string whole = test::MakeVmf(SecondBuild);
+        Recompile(path, whole.substr(0, whole.rfind("\"yard\"") + 3), Writing::InPlace);
     } else {
         QVERIFY(QFile::remove(path));
         if (content == "folder") {
@@ -300,6 +328,10 @@ void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap() {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].first.contains(reason), qPrintable(f.dialogs.messages[0].first));
     QVERIFY(f.dialogs.messages[0].first.contains(QStringLiteral("with every edit")));
+    if (content == "empty" || content == "cut") {
+        QVERIFY(f.dialogs.messages[0].first.endsWith(
+            QStringLiteral("press F5 again once the compiler is done.")));
+    }
     QCOMPARE(f.dialogs.messageIcons[0], MessageIcon::Warning);
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
     QVERIFY(f.state.MapText == before.MapText);
