@@ -3,7 +3,8 @@
 // an edge (negative when walked backwards), each edge two vertices. Every index and count is
 // checked against the lump it points into before it is followed.
 
-#include "readers/Lzma.h"
+#include "readers/BspLumps.h"
+#include "readers/Cancellation.h"
 #include "readers/MapGeometry.h"
 #include "readers/Origins.h"
 
@@ -16,24 +17,8 @@
 namespace tambrix::readers {
 namespace {
 
-constexpr std::string_view BspMagic = "VBSP";
-constexpr std::size_t LumpTableOffset = 8;
-constexpr std::size_t LumpEntrySize = 16;
-constexpr std::size_t LumpCount = 64;
-constexpr std::uint64_t MaxDecodedSize = std::uint64_t{1} << 30;
-constexpr std::uint64_t MaxExpansion = 64;
-
 constexpr std::string_view WeaponLiteral = "qm_weaponspawner";
 constexpr std::string_view ItemLiteral = "qm_itemspawner";
-
-enum LumpIndex : std::size_t {
-    EntityLump = 0,
-    VertexLump = 3,
-    FaceLump = 7,
-    EdgeLump = 12,
-    SurfEdgeLump = 13,
-    ModelLump = 14
-};
 
 constexpr std::size_t VertexSize = 12; // three floats
 constexpr std::size_t FaceSize = 56;
@@ -45,23 +30,6 @@ constexpr std::size_t FaceEdgeCount = 8;
 constexpr std::size_t ModelFirstFace = 40;
 constexpr std::size_t ModelFaceCount = 44;
 
-std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    }
-    return value;
-}
-std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
-    return static_cast<std::int32_t>(ReadU32(bytes, at));
-}
-std::uint32_t ReadU16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
-std::int64_t ReadI16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadU16(bytes, at)));
-}
 float ReadF32(std::string_view bytes, std::size_t at) {
     const std::uint32_t bits = ReadU32(bytes, at);
     float value = 0;
@@ -88,48 +56,17 @@ const char* LumpName(std::size_t index) {
     }
 }
 
-/// Reads the lumps of one file, decoding compressed ones into storage of their own.
-class Lumps {
-public:
-    Lumps(std::string_view file, std::stop_token stop) : m_file(file), m_stop(std::move(stop)) {}
-
-    bool HasTable() const {
-        return m_file.substr(0, BspMagic.size()) == BspMagic &&
-               m_file.size() >= LumpTableOffset + LumpCount * LumpEntrySize;
+/// Lump `index`, or nothing; `why` then says why, `cancelled` whether a stop was requested.
+std::optional<std::string_view> Lump(LumpReader& lumps, std::size_t index, std::string& why,
+                                     bool& cancelled) {
+    core::Result<std::string_view> lump = lumps.Get(index);
+    if (lump) {
+        return lump.value();
     }
-
-    /// Lump `index`, or nothing when it lies outside the file or does not decode; `why` then
-    /// says which.
-    std::optional<std::string_view> Get(std::size_t index, std::string& why) {
-        const std::size_t entry = LumpTableOffset + index * LumpEntrySize;
-        const std::int64_t offset = ReadI32(m_file, entry);
-        const std::int64_t length = ReadI32(m_file, entry + 4);
-        const auto size = static_cast<std::int64_t>(m_file.size());
-        if (offset < 0 || length < 0 || offset > size || length > size - offset) {
-            why = std::string("its ") + LumpName(index) + " lump lies outside the file";
-            return std::nullopt;
-        }
-        const std::string_view lump =
-            m_file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-        if (!IsLzmaLump(lump)) {
-            return lump;
-        }
-        const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * m_file.size());
-        core::Result<std::string> decoded = DecodeLzmaLump(lump, cap, m_stop);
-        if (!decoded) {
-            why = std::string("its ") + LumpName(index) +
-                  " lump cannot be decoded: " + decoded.error().message;
-            return std::nullopt;
-        }
-        m_decoded[index] = std::move(decoded).value();
-        return std::string_view(m_decoded[index]);
-    }
-
-private:
-    std::string_view m_file;
-    std::stop_token m_stop;
-    std::string m_decoded[LumpCount];
-};
+    cancelled = cancelled || IsCancelled(lump.error());
+    why = std::string("its ") + LumpName(index) + " lump " + lump.error().message;
+    return std::nullopt;
+}
 
 bool Sound(float value) {
     return std::isfinite(value) && std::fabs(value) <= MaxMapCoordinate;
@@ -174,14 +111,15 @@ void CollectEntities(std::string_view text, MapGeometry& geometry, const std::st
     }
 }
 
-void CollectEdges(Lumps& lumps, MapGeometry& geometry, const std::stop_token& stop) {
+void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_token& stop) {
     std::string why;
-    const auto vertices = lumps.Get(VertexLump, why);
-    const auto edges = vertices ? lumps.Get(EdgeLump, why) : std::nullopt;
-    const auto surfEdges = edges ? lumps.Get(SurfEdgeLump, why) : std::nullopt;
-    const auto faces = surfEdges ? lumps.Get(FaceLump, why) : std::nullopt;
-    const auto models = faces ? lumps.Get(ModelLump, why) : std::nullopt;
-    if (stop.stop_requested()) {
+    bool cancelled = false;
+    const auto vertices = Lump(lumps, VertexLump, why, cancelled);
+    const auto edges = vertices ? Lump(lumps, EdgeLump, why, cancelled) : std::nullopt;
+    const auto surfEdges = edges ? Lump(lumps, SurfEdgeLump, why, cancelled) : std::nullopt;
+    const auto faces = surfEdges ? Lump(lumps, FaceLump, why, cancelled) : std::nullopt;
+    const auto models = faces ? Lump(lumps, ModelLump, why, cancelled) : std::nullopt;
+    if (cancelled || stop.stop_requested()) {
         geometry.Cancelled = true;
         return;
     }
@@ -289,7 +227,7 @@ void CollectEdges(Lumps& lumps, MapGeometry& geometry, const std::stop_token& st
 
 MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
     MapGeometry geometry;
-    Lumps lumps(file, stop);
+    LumpReader lumps(file, DecodedLumpsBudget(file.size()), stop);
     if (!lumps.HasTable()) {
         // Not laid out as a compiled map: its entities are wherever their text stands.
         geometry.EntitiesOnlyReason = "it has no lump table";
@@ -297,8 +235,9 @@ MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
         return geometry;
     }
     std::string why;
-    const auto entities = lumps.Get(EntityLump, why);
-    if (stop.stop_requested()) {
+    bool cancelled = false;
+    const auto entities = Lump(lumps, EntityLump, why, cancelled);
+    if (cancelled || stop.stop_requested()) {
         geometry.Cancelled = true;
         return geometry;
     }

@@ -1,7 +1,7 @@
 #include "readers/BspReader.h"
 
 #include "core/Paths.h"
-#include "readers/Lzma.h"
+#include "readers/BspLumps.h"
 #include "readers/MapLoader.h"
 
 #include <algorithm>
@@ -19,13 +19,6 @@ constexpr std::size_t none = std::string_view::npos;
 constexpr std::string_view QmKey = "\"classname\" \"qm_";
 /// Its 'q' is rare in entity text and in binary lumps alike, so searches scan for it.
 constexpr std::size_t QmKeyAnchor = QmKey.find('q');
-
-constexpr std::string_view BspMagic = "VBSP";
-constexpr std::size_t LumpTableOffset = 8;
-constexpr std::size_t LumpEntrySize = 16;
-constexpr std::size_t LumpCount = 64;
-constexpr std::uint64_t MaxDecodedSize = std::uint64_t{1} << 30;
-constexpr std::uint64_t MaxExpansion = 64;
 
 bool MatchesKeyAt(std::string_view text, std::size_t anchor) {
     return anchor >= QmKeyAnchor && anchor - QmKeyAnchor + QmKey.size() <= text.size() &&
@@ -86,29 +79,6 @@ std::size_t FindLastKey(std::string_view text) {
         }
         end = at;
     }
-}
-
-std::int64_t ReadI32(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-/// The entity lump of a compiled map when its table entry lies inside the file; empty otherwise
-/// (also for files that are not compiled maps).
-std::string_view TrustedEntityLump(std::string_view file) {
-    if (!StartsAsCompiledMap(file) || file.size() < LumpTableOffset + LumpCount * LumpEntrySize) {
-        return {};
-    }
-    const std::int64_t offset = ReadI32(file, LumpTableOffset);
-    const std::int64_t length = ReadI32(file, LumpTableOffset + 4);
-    const auto size = static_cast<std::int64_t>(file.size());
-    if (offset < 0 || length < 0 || offset > size || length > size - offset) {
-        return {};
-    }
-    return file.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
 std::size_t CountOf(std::string_view text, char wanted) {
@@ -209,15 +179,13 @@ core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
         return fail(loaded.error());
     }
 
-    const std::string_view lump = TrustedEntityLump(state.MapText);
-    if (IsLzmaLump(lump)) {
-        const std::uint64_t cap = std::min(MaxDecodedSize, MaxExpansion * state.MapText.size());
-        core::Result<std::string> decoded = DecodeLzmaLump(lump, cap);
-        if (!decoded) {
-            return fail(core::Error{"The entity lump of \"" + path +
-                                    "\" cannot be decoded: " + decoded.error().message + "."});
-        }
-        state.MapText = std::move(decoded).value();
+    core::Result<std::optional<std::string>> decoded = DecodedEntityLump(state.MapText);
+    if (!decoded) {
+        return fail(core::Error{"The entity lump of \"" + path +
+                                "\" cannot be decoded: " + decoded.error().message + "."});
+    }
+    if (decoded.value()) {
+        state.MapText = std::move(*decoded.value());
     }
 
     const core::Status extracted = Extract(state, "\"" + path + "\"");

@@ -1,6 +1,7 @@
 #include "readers/Lzma.h"
 
 #include "readers/Cancellation.h"
+#include "readers/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,14 +13,6 @@ namespace {
 
 constexpr std::string_view LzmaMark = "LZMA";
 constexpr std::size_t PropertiesSize = 5;
-
-std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    }
-    return value;
-}
 
 void AppendU32(std::string& bytes, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) {

@@ -285,6 +285,14 @@ std::string U16(std::uint32_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
 
+std::int32_t I32At(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
 /// A compiled map's lumps, by index, to be laid out into a file.
 struct BspLumps {
     std::map<int, std::string> lumps;
@@ -491,6 +499,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Skip(&SkippedParts::Coordinates, 1), 8, false, 0}),
     test::RowName());
 
+TEST(CompiledMapGeometry, LumpsNamingOneCompressedBlobDecodeItOnce) {
+    // Five geometry lumps point at the same compressed bytes: one decoded text serves them all.
+    std::string blob;
+    std::uint32_t noise = 3;
+    while (blob.size() < (std::size_t{1} << 20)) {
+        noise = noise * 1103515245u + 12345u;
+        blob.push_back(static_cast<char>((noise >> 16) & 0x0F));
+    }
+    core::Result<std::string> packed = EncodeLzmaLump(blob);
+    ASSERT_TRUE(packed);
+    BspLumps bsp = CompiledBox();
+    bsp.lumps[3] = std::move(packed).value();
+    const std::string probe = bsp.File();
+    const auto at = static_cast<std::int32_t>(I32At(probe, 8 + 3 * 16));
+    const auto length = static_cast<std::int32_t>(I32At(probe, 8 + 3 * 16 + 4));
+    for (const int index : {7, 12, 13, 14}) {
+        bsp.entries[index] = {at, length};
+    }
+    const std::string file = bsp.File();
+    const test::LargeAllocationWatch watch(blob.size(), [](std::size_t) {});
+    const MapGeometry geometry = CompiledMapGeometry(file);
+    EXPECT_EQ(watch.Seen(), 1u);
+    EXPECT_FALSE(geometry.Cancelled);
+}
+
 TEST(CompiledMapGeometry, FileThatIsNoCompiledMapGivesItsEntitiesOnly) {
     const MapGeometry geometry =
         CompiledMapGeometry("not a map {\n\"origin\" \"5 6 7\"\n\"classname\" \"light\"\n}");
@@ -647,14 +680,6 @@ TEST(StoppedReading, GeometryOfTextInMemoryEndsCancelled) {
 }
 
 // ---- real maps ----
-
-std::int32_t I32At(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 float F32At(std::string_view bytes, std::size_t at) {
     const auto bits = static_cast<std::uint32_t>(I32At(bytes, at));
