@@ -61,6 +61,23 @@ fs::path UserFolder() {
     return base.empty() ? fs::path() : base / "tambrix";
 }
 
+/// The user's state folder for Tambrix; empty when the platform names none.
+fs::path StateFolder() {
+#ifdef _WIN32
+    const fs::path base = FullPathFromEnvironment("LOCALAPPDATA");
+#elif defined(__APPLE__)
+    const fs::path home = FullPathFromEnvironment("HOME");
+    const fs::path base = home.empty() ? fs::path() : home / "Library" / "Application Support";
+#else
+    fs::path base = FullPathFromEnvironment("XDG_STATE_HOME");
+    if (base.empty()) {
+        const fs::path home = FullPathFromEnvironment("HOME");
+        base = home.empty() ? fs::path() : home / ".local" / "state";
+    }
+#endif
+    return base.empty() ? fs::path() : base / "tambrix";
+}
+
 bool IsThere(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
@@ -85,6 +102,7 @@ SettingsPlaces PlacesOfThisProgram() {
     SettingsPlaces places;
     places.programFolder = FromUtf8(SettingsPath()).parent_path();
     places.userFolder = UserFolder();
+    places.stateFolder = StateFolder();
 #ifdef __APPLE__
     // In tambrix.app the program lies in Contents/MacOS and the shipped settings in
     // Contents/Resources; nothing may be written inside the bundle, which would break its
@@ -180,6 +198,14 @@ std::filesystem::path PortablePrefsFile(const SettingsPlaces& places) {
         return {};
     }
     return places.programFolder / "tambrix.ini";
+}
+
+std::filesystem::path RecoveryFolder(const SettingsPlaces& places) {
+    const fs::path portable = PortablePrefsFile(places);
+    if (!portable.empty()) {
+        return portable.parent_path() / "recovery";
+    }
+    return places.stateFolder.empty() ? fs::path() : places.stateFolder / "recovery";
 }
 
 std::string DescribeSettings(const SettingsChoice& choice) {

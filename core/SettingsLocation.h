@@ -22,11 +22,16 @@ struct SettingsPlaces {
     /// Where an installation keeps its default settings file, in the order tried; relative to
     /// nothing, each a full path.
     std::vector<std::filesystem::path> shippedDefaults;
+    /// The user's folder for what the program keeps of its own between runs, such as copies of
+    /// unsaved edits (~/.local/state/tambrix on Linux); empty when the platform names none.
+    std::filesystem::path stateFolder;
 };
 
 /// The places of the running program: its own folder, the user's configuration folder
 /// ($XDG_CONFIG_HOME or ~/.config on Linux, %APPDATA% on Windows, ~/Library/Application Support
-/// on macOS, each with "tambrix" added) and the shipped default found relative to the program
+/// on macOS, each with "tambrix" added), the user's state folder ($XDG_STATE_HOME or
+/// ~/.local/state on Linux, %LOCALAPPDATA% on Windows, ~/Library/Application Support on macOS,
+/// each with "tambrix" added) and the shipped default found relative to the program
 /// (../share/tambrix/appinfo.ini from the folder of the program in an installed tree; in a macOS
 /// bundle first ../Resources/appinfo.ini, from Contents/MacOS).
 SettingsPlaces PlacesOfThisProgram();
@@ -78,6 +83,10 @@ bool IsNeverWritten(const SettingsChoice& choice);
 /// folders: tambrix.ini beside the program. Empty for an installed program, which keeps them in
 /// the user's own settings place.
 std::filesystem::path PortablePrefsFile(const SettingsPlaces& places);
+
+/// Where the copies of unsaved edits go: "recovery" beside a portable program (where its
+/// tambrix.ini goes), else "recovery" in the user's state folder; empty when there is neither.
+std::filesystem::path RecoveryFolder(const SettingsPlaces& places);
 
 /// One line naming the file in use and how it was chosen, for the About window and --help:
 /// "/home/ann/.config/tambrix/appinfo.ini (your own copy, made from

@@ -149,16 +149,25 @@ TEST(SettingsLocationWrite, ColourChoiceLandsInUserCopyAndDefaultStaysAsShipped)
     EXPECT_EQ(ReadSetting("appinfo", "colorize", PathText(next.choice.file)), "1");
 }
 
-TEST(SettingsLocationPortable, KeepsRecentMapsBesideOnlyWhereSettingsLieBeside) {
+TEST(SettingsLocationPortable, KeepsRecentMapsAndEditCopiesBesideOnlyWhereSettingsLieBeside) {
     Layout layout;
+    layout.places.stateFolder = layout.root.path() / "home" / ".local" / "state" / "tambrix";
     Layout::Put(layout.ShippedFile(), ShippedBytes);
     Layout::Put(layout.UserFile(), OwnBytes);
-    // Installed: the user's own place, whatever settings file the user has.
+    // Installed: the user's own places, whatever settings file the user has.
     EXPECT_EQ(PortablePrefsFile(layout.places), fs::path());
-    // Unpacked with its settings beside it: tambrix.ini beside the program, nothing made yet.
+    EXPECT_EQ(RecoveryFolder(layout.places), layout.places.stateFolder / "recovery");
+    // Unpacked with its settings beside it: tambrix.ini and the copies beside the program,
+    // nothing made yet.
     Layout::Put(layout.BesideFile(), BesideBytes);
     EXPECT_EQ(PortablePrefsFile(layout.places), layout.places.programFolder / "tambrix.ini");
+    EXPECT_EQ(RecoveryFolder(layout.places), layout.places.programFolder / "recovery");
     EXPECT_FALSE(fs::exists(layout.places.programFolder / "tambrix.ini"));
+    EXPECT_FALSE(fs::exists(layout.places.programFolder / "recovery"));
+    // Installed on a system that names no state folder: no copies.
+    fs::remove(layout.BesideFile());
+    layout.places.stateFolder.clear();
+    EXPECT_EQ(RecoveryFolder(layout.places), fs::path());
 }
 
 TEST(SettingsLocationDescribe, NamesTheFileAndWhyItIsThatOne) {
@@ -193,8 +202,10 @@ private:
 struct PlacesRow {
     const char* name;
     const char* xdgConfigHome;
+    const char* xdgStateHome;
     const char* home;
-    const char* userFolder; // empty: none
+    const char* userFolder;  // empty: none
+    const char* stateFolder; // empty: none
 };
 
 class SettingsPlacesOfProgram : public testing::TestWithParam<PlacesRow> {};
@@ -205,10 +216,12 @@ TEST_P(SettingsPlacesOfProgram, FollowTheEnvironmentAndTheProgramFolder) {
 #endif
     const PlacesRow& row = GetParam();
     const ScopedEnv xdg("XDG_CONFIG_HOME", row.xdgConfigHome);
+    const ScopedEnv state("XDG_STATE_HOME", row.xdgStateHome);
     const ScopedEnv home("HOME", row.home);
     const SettingsPlaces places = PlacesOfThisProgram();
     EXPECT_EQ(places.programFolder, test::RunningProgram().parent_path());
     EXPECT_EQ(places.userFolder, fs::path(row.userFolder));
+    EXPECT_EQ(places.stateFolder, fs::path(row.stateFolder));
     ASSERT_EQ(places.shippedDefaults.size(), 1u);
     EXPECT_EQ(
         places.shippedDefaults.front(),
@@ -217,18 +230,26 @@ TEST_P(SettingsPlacesOfProgram, FollowTheEnvironmentAndTheProgramFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SettingsPlacesOfProgram,
-    testing::Values(PlacesRow{"HomeConfig", nullptr, "/home/ann", "/home/ann/.config/tambrix"},
-                    PlacesRow{"XdgConfigHome", "/srv/conf", "/home/ann", "/srv/conf/tambrix"},
-                    PlacesRow{"RelativeXdgIgnored", "conf", "/home/ann",
-                              "/home/ann/.config/tambrix"},
-                    PlacesRow{"NoHome", nullptr, nullptr, ""}),
+    testing::Values(
+        // name, XDG_CONFIG_HOME, XDG_STATE_HOME, HOME, user folder, state folder
+        PlacesRow{"Home", nullptr, nullptr, "/home/ann", "/home/ann/.config/tambrix",
+                  "/home/ann/.local/state/tambrix"},
+        PlacesRow{"XdgHomes", "/srv/conf", "/srv/state", "/home/ann", "/srv/conf/tambrix",
+                  "/srv/state/tambrix"},
+        PlacesRow{"RelativeXdgIgnored", "conf", "state", "/home/ann", "/home/ann/.config/tambrix",
+                  "/home/ann/.local/state/tambrix"},
+        PlacesRow{"XdgWithoutHome", "/srv/conf", "/srv/state", nullptr, "/srv/conf/tambrix",
+                  "/srv/state/tambrix"},
+        PlacesRow{"NoHome", nullptr, nullptr, nullptr, "", ""}),
     RowName());
 
 #ifdef _WIN32
 TEST(SettingsPlacesOfProgram, TakeTheUserFolderFromAppDataInAnyLetters) {
     const ScopedEnv appData("APPDATA", "C:\\Users\\Иван Zoë\\AppData\\Roaming");
+    const ScopedEnv localAppData("LOCALAPPDATA", "C:\\Users\\Иван Zoë\\AppData\\Local");
     const SettingsPlaces places = PlacesOfThisProgram();
     EXPECT_EQ(places.userFolder.native(), L"C:\\Users\\Иван Zoë\\AppData\\Roaming\\tambrix");
+    EXPECT_EQ(places.stateFolder.native(), L"C:\\Users\\Иван Zoë\\AppData\\Local\\tambrix");
     EXPECT_EQ(places.programFolder, test::RunningProgram().parent_path());
 }
 #endif
