@@ -53,19 +53,31 @@ void Dialogs::Note(QWidget* parent, const QString& text, const QString& title) {
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    PlaceBeside(*box, parent);
+}
+
+void PlaceBeside(QWidget& note, QWidget* parent) {
     // Beside the window rather than over it, so that the lists stay in view.
-    if (parent != nullptr && parent->isVisible()) {
-        // The frame as the window manager reports it may leave out its bottom edge: a margin.
-        const QRect window = parent->window()->frameGeometry().adjusted(0, 0, 0, 16);
-        const QRect screen = parent->screen()->availableGeometry();
-        const QSize size = box->frameGeometry().size();
-        QPoint at(window.right() + 8, window.top());
-        if (at.x() + size.width() > screen.right()) {
-            at = QPoint(window.left(), window.bottom() + 8);
+    if (parent == nullptr || !parent->isVisible()) {
+        return;
+    }
+    // The frame as the window manager reports it may leave out its bottom edge: a margin.
+    const QRect window = parent->window()->frameGeometry().adjusted(0, 0, 0, 16);
+    const QRect screen = parent->screen()->availableGeometry();
+    const QSize size = note.frameGeometry().size();
+    QPoint at(window.right() + 8, window.top());
+    if (at.x() + size.width() > screen.right()) {
+        at = QPoint(window.left(), window.bottom() + 8);
+    }
+    // Below a note already shown there.
+    for (const QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != &note && other->isWindow() && other->isVisible() &&
+            other->frameGeometry().topLeft() == at) {
+            at.ry() += other->frameGeometry().height() + 8;
         }
-        if (screen.contains(QRect(at, size))) {
-            box->move(at);
-        }
+    }
+    if (screen.contains(QRect(at, size))) {
+        note.move(at);
     }
 }
 

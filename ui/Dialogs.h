@@ -37,6 +37,10 @@ public:
     virtual void CloseNote(QWidget* parent);
 };
 
+/// Moves `note`, a window of its own that is shown, beside `parent`'s window (or below it where
+/// the screen has no room beside it), below another note already shown there.
+void PlaceBeside(QWidget& note, QWidget* parent);
+
 /// The real dialogs: QFileDialog and QMessageBox.
 class QtDialogs final : public Dialogs {
 public:

@@ -166,14 +166,13 @@ void EditHistory::PushEdit(core::SpawnEdit edit, SpawnControl control, const QSt
     m_stack.push(new SpawnEditStep(*this, std::move(edits), what, GroupChangeId, control));
 }
 
-void EditHistory::PushImport(std::vector<core::SpawnEdit> edits) {
+void EditHistory::PushImport(std::vector<core::SpawnEdit> edits, const QString& what) {
     std::erase_if(edits, [](const core::SpawnEdit& edit) { return edit.empty(); });
     if (edits.empty()) {
         return;
     }
     EndRun();
-    m_stack.push(new SpawnEditStep(*this, std::move(edits), QStringLiteral("Import Loadout"), -1,
-                                   SpawnControl::Delay));
+    m_stack.push(new SpawnEditStep(*this, std::move(edits), what, -1, SpawnControl::Delay));
     EndRun();
 }
 

@@ -70,8 +70,10 @@ public:
     /// A change the user made with `control` of an editing group, already in the map state.
     /// `what` names it: "Delay 30", "Weapon weapon_beta". Nothing is pushed for an empty edit.
     void PushEdit(core::SpawnEdit edit, SpawnControl control, const QString& what);
-    /// The changes of an import, already in the map state; nothing is pushed when there are none.
-    void PushImport(std::vector<core::SpawnEdit> edits);
+    /// The changes of an import, already in the map state, as the step `what`; nothing is pushed
+    /// when there are none.
+    void PushImport(std::vector<core::SpawnEdit> edits,
+                    const QString& what = QStringLiteral("Import Loadout"));
     /// A reload, already made: `earlier` is the reading it replaced. While the steps held a
     /// reading from before, they are all dropped first, so that no more than this one earlier
     /// reading is kept.

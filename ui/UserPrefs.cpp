@@ -14,6 +14,7 @@ const QString RecentKey = QStringLiteral("recentMaps");
 const QString MapFolderKey = QStringLiteral("dialogs/mapFolder");
 const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
 const QString OverviewPlaceKey = QStringLiteral("windows/overview");
+const QString RecoveryKey = QStringLiteral("recovery/keepCopies");
 
 /// Where the store lives for this run: empty for the user's own settings place, else the INI
 /// file beside a portable program.
@@ -113,6 +114,10 @@ QString LoadoutFolder() {
 
 void RememberLoadoutFolder(const QString& loadoutPath) {
     RememberFolderOf(LoadoutFolderKey, loadoutPath);
+}
+
+bool KeepsRecoveryCopies() {
+    return Value(RecoveryKey).toBool() || !Value(RecoveryKey).isValid();
 }
 
 QRect OverviewPlace() {

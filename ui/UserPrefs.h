@@ -38,6 +38,10 @@ QString LoadoutFolder();
 /// Remembers the folder of `loadoutPath` for the next save dialog.
 void RememberLoadoutFolder(const QString& loadoutPath);
 
+/// Whether the window keeps copies of the open map's edits for after Exit or a crash: the key
+/// "keepCopies" of the group "recovery", true unless it reads false.
+bool KeepsRecoveryCopies();
+
 /// Where the Map Overview window stood last (frame position and client size); empty before it
 /// was first closed.
 QRect OverviewPlace();

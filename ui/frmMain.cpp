@@ -10,6 +10,7 @@
 #include "ui/PathLabel.h"
 #include "ui/ProgramArt.h"
 #include "ui/QtCodePage.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/ScrollBar.h"
 #include "ui/Twips.h"
 #include "ui/UserPrefs.h"
@@ -144,6 +145,8 @@ frmMain::~frmMain() {
     disconnect(&m_history->Stack(), nullptr, this, nullptr);
     delete m_history;
     m_history = nullptr;
+    delete m_recovery; // before the pick lists it reads
+    m_recovery = nullptr;
 }
 
 void frmMain::BuildMenus() {
@@ -172,6 +175,7 @@ void frmMain::BuildMenus() {
     mnuReload->setShortcut(QKeySequence::Refresh);
     mnuReload->setEnabled(false);
     connect(mnuReload, &QAction::triggered, this, &frmMain::mnuReload_Click);
+    AddRestoreCommand(mnuFile);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::UpdateImportEnabled);
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Maps"));
     mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
@@ -214,6 +218,8 @@ void frmMain::BuildMenus() {
     connect(&stack, &QUndoStack::cleanChanged, this, &frmMain::UpdateEditCommands);
     connect(&stack, &QUndoStack::undoTextChanged, this, &frmMain::UpdateEditCommands);
     connect(&stack, &QUndoStack::redoTextChanged, this, &frmMain::UpdateEditCommands);
+    // Every change of a value is a step, made, merged, taken back or made again.
+    connect(&stack, &QUndoStack::indexChanged, this, &frmMain::ValuesChanged);
     UpdateEditCommands();
 
     QMenu* mnuView = menuBar()->addMenu(QStringLiteral("&View"));
@@ -255,6 +261,7 @@ void frmMain::BuildStatusBar() {
     m_progress->hide();
     bar->addPermanentWidget(m_progress);
     BuildFileWatch();
+    BuildUnsavedNote();
     bar->setFixedHeight(std::max(TwipsToPixels(285, this), bar->sizeHint().height()));
 }
 
@@ -307,6 +314,7 @@ frmOutput& frmMain::Output() {
     if (!m_output) {
         m_output = std::make_unique<frmOutput>(m_state, m_lists, m_settingsPath, CD, m_dialogs);
         m_output->SetSettingsReadOnly(m_settingsReadOnly);
+        connect(m_output.get(), &frmOutput::Saved, this, &frmMain::MarkSaved);
         connect(m_output.get(), &frmOutput::ColouringForRunOnly, this, [this](bool on) {
             if (std::exchange(m_toldColouringForRunOnly, true)) {
                 return;
@@ -450,6 +458,8 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     AddRecentMap(path);
     FillRecentMenu();
     ShowMapCheck();
+    MarkSaved(); // nothing to save yet: the values are those of the map
+    OfferRecovery();
     if (followOverview) {
         mnuOverview_Click();
     }
@@ -468,6 +478,9 @@ void frmMain::UpdateMapCommands() {
     // The Output menu decides this as it opens; its shortcut needs it decided now.
     mnuCreate->setEnabled(MapReady());
     mnuOverview->setEnabled(MapReady());
+    if (mnuRestore != nullptr) {
+        mnuRestore->setEnabled(MapReady() && m_offered != nullptr);
+    }
     UpdateImportEnabled();
     UpdateReloadEnabled();
 }
@@ -597,6 +610,9 @@ void frmMain::mnuClose_Click() {
     if (m_reading) {
         return; // resetting now would pull the map state from under the reading
     }
+    if (m_recovery != nullptr) {
+        m_recovery->MapClosing();
+    }
     m_weapons->List->clear();
     m_items->List->clear();
     m_weapons->List->setEnabled(false);
@@ -616,6 +632,8 @@ void frmMain::mnuClose_Click() {
     SetStatusText(QString());
     core::ResetMapState(m_state);
     m_history->Clear();
+    WithdrawRecoveryOffer();
+    UpdateUnsavedNote();
     UpdateMapCommands();
     FollowMapFile(FileStamp());
     m_dialogs.CloseNote(this);
@@ -752,6 +770,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // Leaving asks nothing and writes nothing. A reading in progress runs to its end, hidden,
     // and the program then ends.
     m_exitRequested = true;
+    if (m_recovery != nullptr) {
+        m_recovery->Leave(); // the copy written last stays as it is
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -3,10 +3,12 @@
 #include "core/MapState.h"
 #include "core/SettingsStore.h"
 #include "loadout/LoadoutWriter.h"
+#include "loadout/Recovery.h"
 #include "readers/MapLoader.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/EditHistory.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/SpawnEditGroup.h"
 
 #include <QMainWindow>
@@ -67,6 +69,13 @@ public:
     /// Colorized then lasts for this run only, and the status bar says so the first time.
     void SetSettingsReadOnly(bool readOnly);
 
+    /// Keeps a copy of the open map's values in `folder` while they change, and offers the copy
+    /// of a map opened again; the clock (the system's unless given) times the copies.
+    void KeepRecoveryCopies(std::filesystem::path folder,
+                            std::unique_ptr<RecoveryClock> clock = nullptr);
+    /// What keeps the copies; nothing unless KeepRecoveryCopies was called.
+    RecoveryKeeper* Recovery() const { return m_recovery; }
+
     /// Adds a sentence to the message start-up shows once the window is up.
     void AddStartUpProblem(const QString& text);
     /// Opens the map at `path` as the open dialog would, the reader chosen by its extension in
@@ -82,9 +91,11 @@ public:
     /// chosen; nothing while no map is open and read.
     void ImportLoadout(const QString& path);
     void mnuReload_Click(); ///< Reload: reads the open map again, keeping its values
-    void mnuClose_Click();  ///< Close Current
-    void mnuUndo_Click();   ///< Edit > Undo: takes the last step back
-    void mnuRedo_Click();   ///< Edit > Redo: makes the step taken back again
+    /// Restore Last Session's Edits: applies the copy offered for the open map.
+    void mnuRestore_Click();
+    void mnuClose_Click(); ///< Close Current
+    void mnuUndo_Click();  ///< Edit > Undo: takes the last step back
+    void mnuRedo_Click();  ///< Edit > Redo: makes the step taken back again
     void mnuExit_Click();
     void mnuOutput_Click();   ///< the Output menu opens
     void mnuCreate_Click();   ///< Create Loadout
@@ -96,6 +107,9 @@ public:
     /// What the status bar says of the open map's file: "Changed on disk: F5 reloads", "The map
     /// file is gone", or nothing.
     QString DiskNote() const;
+    /// "Not saved as a loadout" while the open map's values differ from those last saved in the
+    /// output window or applied from a file; nothing otherwise.
+    QString UnsavedNote() const;
     /// The steps that Undo and Redo take back and make again.
     EditHistory& History() { return *m_history; }
 
@@ -156,6 +170,25 @@ private:
     void UpdateImportEnabled();
     /// Tells, without stopping the user, of spawn points a loadout cannot tell apart.
     void ShowMapCheck();
+    /// How a loadout text comes to be applied to the open map.
+    enum class LoadoutUse { Import, Restore };
+    /// Applies `bytes`, the loadout text of `file`, to the open map as one step, and tells what
+    /// did not fit; false when the text does not read and nothing was applied.
+    bool ApplyLoadoutBytes(const std::string& bytes, const std::filesystem::path& file,
+                           LoadoutUse use);
+    void AddRestoreCommand(QMenu* menu);
+    void BuildUnsavedNote();
+    /// The values of the open map changed: the copy follows them, and the unsaved note.
+    void ValuesChanged();
+    /// The open map's values are now those of a loadout file.
+    void MarkSaved();
+    void UpdateUnsavedNote();
+    /// Looks for the copy of the map just opened and offers it where it differs.
+    void OfferRecovery();
+    void ShowRecoveryOffer(const std::filesystem::path& map, loadout::RecoveryLookup lookup);
+    void DiscardRecovery();
+    /// Takes the offer back: the map closes, or the user has answered it.
+    void WithdrawRecoveryOffer();
     frmOutput& Output();
 
     core::MapState& m_state;
@@ -171,6 +204,12 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_quiet = nullptr; ///< runs while the watched file has changed but not yet settled
     QLabel* m_diskNote = nullptr;
+    QLabel* m_unsavedNote = nullptr; ///< "Not saved as a loadout"
+    /// The spawn points as last saved or applied from a file, weapons and items.
+    std::array<std::vector<core::SpawnSlot>, 2> m_savedTables;
+    RecoveryKeeper* m_recovery = nullptr;
+    /// The copy offered for the open map, until it is restored or discarded or the map closes.
+    std::unique_ptr<loadout::RecoveryCopy> m_offered;
     FileStamp m_readStamp; ///< the open map's file as it was read
     PathLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
@@ -178,6 +217,7 @@ private:
     QMenu* mnuRecent = nullptr;
     QAction* mnuImport = nullptr;
     QAction* mnuReload = nullptr;
+    QAction* mnuRestore = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuUndo = nullptr;
     QAction* mnuRedo = nullptr;

@@ -58,16 +58,8 @@ void frmMain::ImportLoadout(const QString& path) {
     }
     const std::filesystem::path file = PathFromQt(path);
     const auto bytes = loadout::ReadLoadoutBytes(file);
-    const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
-    const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
-    auto imported =
-        bytes ? loadout::ImportLoadoutText(m_state, bytes.value(), m_lists, least, greatest)
-              : core::Result<loadout::ImportReport>(bytes.error());
-    if (bytes && !imported) {
-        imported = loadout::LoadoutFileError(file, imported.error().message);
-    }
-    if (!imported) {
-        const std::string& reason = imported.error().message;
+    if (!bytes) {
+        const std::string& reason = bytes.error().message;
         m_dialogs.Message(
             this,
             QStringLiteral("The loadout could not be imported; nothing was applied.\n\n") +
@@ -75,9 +67,33 @@ void frmMain::ImportLoadout(const QString& path) {
             MainCaption, MessageIcon::Warning);
         return;
     }
+    if (ApplyLoadoutBytes(bytes.value(), file, LoadoutUse::Import)) {
+        RememberLoadoutFolder(path);
+    }
+}
+
+bool frmMain::ApplyLoadoutBytes(const std::string& bytes, const std::filesystem::path& file,
+                                LoadoutUse use) {
+    const bool import = use == LoadoutUse::Import;
+    const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
+    auto imported = loadout::ImportLoadoutText(m_state, bytes, m_lists, least, greatest);
+    if (!imported) {
+        const std::string reason =
+            loadout::LoadoutFileError(file, imported.error().message).message;
+        m_dialogs.Message(
+            this,
+            (import ? QStringLiteral("The loadout could not be imported; nothing was applied.")
+                    : QStringLiteral("The edits could not be restored; nothing was applied.")) +
+                QStringLiteral("\n\n") +
+                QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
+            MainCaption, MessageIcon::Warning);
+        return false;
+    }
     loadout::ImportReport& report = imported.value();
-    m_history->PushImport(std::move(report.Changes));
-    RememberLoadoutFolder(path);
+    m_history->PushImport(std::move(report.Changes), import ? QStringLiteral("Import Loadout")
+                                                            : QStringLiteral("Restore Edits"));
+    MarkSaved();
 
     // The selected entries show their new values.
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
@@ -86,25 +102,30 @@ void frmMain::ImportLoadout(const QString& path) {
         }
     }
 
-    const QString name = QFileInfo(path).fileName();
-    QString set = QStringLiteral("%1 of %2 spawn points set from %3")
+    const QString done =
+        import ? QStringLiteral("Loadout imported: ") : QStringLiteral("Edits restored: ");
+    QString set = QStringLiteral("%1 of %2 spawn points set")
                       .arg(report.SpawnPointsSet)
-                      .arg(m_state.WeaponSpawnCount + m_state.ItemSpawnCount)
-                      .arg(name);
+                      .arg(m_state.WeaponSpawnCount + m_state.ItemSpawnCount);
+    if (import) {
+        set += QStringLiteral(" from ") + QFileInfo(PathToQt(file)).fileName();
+    }
     if (report.ValuesRefused > 0) {
         set += report.ValuesRefused == 1
                    ? QStringLiteral(", 1 value refused")
                    : QStringLiteral(", %1 values refused").arg(report.ValuesRefused);
     }
     if (report.Findings.empty()) {
-        statusBar()->showMessage(QStringLiteral("Loadout imported: ") + set, ImportedShownMs);
-        return;
+        statusBar()->showMessage(done + set, ImportedShownMs);
+        return true;
     }
     m_dialogs.Message(this,
-                      QStringLiteral("Loadout imported: ") + set +
-                          QStringLiteral(". Not applied as the file reads:\n\n") +
+                      done + set +
+                          (import ? QStringLiteral(". Not applied as the file reads:\n\n")
+                                  : QStringLiteral(". Not applied as the copy reads:\n\n")) +
                           Cp1252Lines(loadout::GroupedFindingLines(report, MessageLines)),
                       MainCaption, MessageIcon::Warning);
+    return true;
 }
 
 void frmMain::ShowMapCheck() {

@@ -151,6 +151,7 @@ void frmOutput::mnuSave_Click() {
     if (written) {
         RememberLoadoutFolder(m_cd.FileName);
         m_cd.InitDir = LoadoutFolder();
+        emit Saved();
     } else {
         m_dialogs.Message(this,
                           QStringLiteral("The loadout was not saved.\n\n") +

@@ -49,6 +49,8 @@ public:
     void mnuColorize_Click();
 
 signals:
+    /// Save wrote the loadout text to a file.
+    void Saved();
     /// Colorized switched colouring `on` (or off) without storing it: the settings file is one
     /// that is never written.
     void ColouringForRunOnly(bool on);

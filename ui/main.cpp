@@ -218,6 +218,11 @@ int main(int argc, char* argv[]) {
     if (!settings.problem.empty()) {
         window.AddStartUpProblem(FromUtf8(settings.problem));
     }
+    // --check only looks: it neither keeps nor offers copies of edits.
+    if (const std::filesystem::path recovery = tambrix::core::RecoveryFolder(places);
+        !check && !recovery.empty() && tambrix::ui::KeepsRecoveryCopies()) {
+        window.KeepRecoveryCopies(recovery);
+    }
     if (!line.parser.positionalArguments().isEmpty()) {
         window.OpenAfterStartUp(line.parser.positionalArguments().constFirst());
     }

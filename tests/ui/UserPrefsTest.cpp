@@ -20,6 +20,8 @@ private slots:
     void portableKeepsEverythingBesideIt();
     void portableStartsWithoutTheProfilesRecentMaps();
     void unwritableFolderKeepsForTheRunOnly();
+    void copiesOfEditsAreKeptUnlessTurnedOff_data();
+    void copiesOfEditsAreKeptUnlessTurnedOff();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -95,6 +97,27 @@ void UserPrefsTest::unwritableFolderKeepsForTheRunOnly() {
     // The next run starts empty.
     KeepPrefsIn(prefs);
     QCOMPARE(RecentMaps(), QStringList());
+}
+
+void UserPrefsTest::copiesOfEditsAreKeptUnlessTurnedOff_data() {
+    QTest::addColumn<QString>("lines"); // of the [recovery] group in tambrix.ini
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing-said") << QString() << true;
+    QTest::newRow("turned-off") << "keepCopies=false" << false;
+    QTest::newRow("turned-on") << "keepCopies=true" << true;
+    QTest::newRow("zero") << "keepCopies=0" << false;
+}
+
+void UserPrefsTest::copiesOfEditsAreKeptUnlessTurnedOff() {
+    QFETCH(QString, lines);
+    QFETCH(bool, kept);
+    const QString prefs = m_dir->filePath(QStringLiteral("tambrix.ini"));
+    QFile file(prefs);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[recovery]\n%1\n").arg(lines).toUtf8());
+    file.close();
+    KeepPrefsIn(prefs);
+    QCOMPARE(KeepsRecoveryCopies(), kept);
 }
 
 QTEST_MAIN(UserPrefsTest)

@@ -453,6 +453,7 @@ void frmMainDesktopTest::menusHaveMnemonicsAndShortcuts_data() {
         << false << "mnuClose" << -1 << QKeySequence(QKeySequence::Close);
     QTest::newRow("exit") << false << "mnuExit" << -1 << QKeySequence(QKeySequence::Quit);
     QTest::newRow("reload") << false << "mnuReload" << -1 << QKeySequence(QKeySequence::Refresh);
+    QTest::newRow("restore-edits") << false << "mnuRestore" << -1 << QKeySequence("Ctrl+Shift+R");
     QTest::newRow("undo") << false << "mnuUndo" << -1 << QKeySequence(QKeySequence::Undo);
     QTest::newRow("redo") << false << "mnuRedo" << -1 << QKeySequence(QKeySequence::Redo);
     QTest::newRow("create-loadout") << false << "mnuCreate" << -1 << QKeySequence("Ctrl+L");
