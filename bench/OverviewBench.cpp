@@ -1,6 +1,7 @@
 // The Map Overview's figures: from the command until its first picture on the 200 MB editor map
-// (the map open, as the user has it), and one frame of 1,000,000 edges drawn into a 1600 x 1000
-// picture, the whole map in view and zoomed in four times.
+// (the map open, as the user has it); one frame of 1,000,000 edges drawn into a 1600 x 1000
+// picture, the whole map in view and zoomed in; and how long File > Close, Exit, F5 and opening
+// another map take while the overview reads the shape of a compiled map that is slow to read.
 
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
@@ -13,9 +14,15 @@
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tambrix::bench {
@@ -113,6 +120,184 @@ void Frame(benchmark::State& run, std::size_t count, double zoom) {
     run.counters["detail_picture"] = layer.DrewDetail() ? 1 : 0;
 }
 
+// ---- commands while a slow shape is read ----
+
+void PutU32(std::string& out, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+/// A compiled map of about `megabytes` whose world model is nothing but faces that each claim
+/// 32,767 surface edges, all the same few: a reading that walks every edge of every face takes
+/// hundreds of times longer than the file takes to read. Its entity text holds 20 spawn points.
+std::string SlowShapeBsp(int megabytes) {
+    constexpr std::size_t header = 4 + 4 + 64 * 16 + 4;
+    constexpr std::size_t faceSize = 56;
+    constexpr std::uint32_t edgesAFace = 32767;
+    std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    for (int i = 0; i < 20; ++i) {
+        entities += std::string("{\n\"classname\" \"") +
+                    (i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner") +
+                    "\"\n\"uniquename\" \"slow_" + std::to_string(i) + "\"\n\"origin\" \"" +
+                    std::to_string(i * 64 - 640) + " 0 0\"\n}\n";
+    }
+    entities += '\0';
+    std::string vertices(4 * 12, '\0');
+    const float corners[4][2] = {{-512, -512}, {512, -512}, {512, 512}, {-512, 512}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::memcpy(vertices.data() + i * 12, corners[i], 8);
+    }
+    std::string edges(4 * 4, '\0');
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        PutU32(edges, i * 4, i | ((i + 1) % 4) << 16);
+    }
+    std::string surfEdges(edgesAFace * 4, '\0');
+    for (std::uint32_t i = 0; i < edgesAFace; ++i) {
+        PutU32(surfEdges, i * 4, i % 4);
+    }
+    const std::size_t room = static_cast<std::size_t>(megabytes) << 20;
+    const std::size_t faceCount =
+        (room - std::min(room, header + entities.size() + surfEdges.size())) / faceSize;
+    std::string faces(faceCount * faceSize, '\0');
+    for (std::size_t i = 0; i < faceCount; ++i) {
+        PutU32(faces, i * faceSize + 4, 0);          // first surface edge
+        PutU32(faces, i * faceSize + 8, edgesAFace); // surface edges, 16 bits
+    }
+    std::string models(48, '\0');
+    PutU32(models, 44, static_cast<std::uint32_t>(faceCount));
+
+    std::string file(header, '\0');
+    std::memcpy(file.data(), "VBSP", 4);
+    PutU32(file, 4, 20);
+    const auto lump = [&file](std::size_t index, const std::string& bytes) {
+        PutU32(file, 8 + index * 16, static_cast<std::uint32_t>(file.size()));
+        PutU32(file, 8 + index * 16 + 4, static_cast<std::uint32_t>(bytes.size()));
+        file += bytes;
+    };
+    lump(0, entities);
+    lump(3, vertices);
+    lump(12, edges);
+    lump(13, surfEdges);
+    lump(7, faces);
+    lump(14, models);
+    return file;
+}
+
+/// The slow map in the map folder, written on first use; its path.
+std::string SlowShapeMap(const BenchOptions& options, int megabytes) {
+    const std::string bytes = SlowShapeBsp(megabytes);
+    const std::filesystem::path path =
+        std::filesystem::path(options.mapFolder) /
+        ("overview_slow_shape_" + std::to_string(megabytes) + "MB.bsp");
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != bytes.size()) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return path.string();
+}
+
+/// The commands measured while the overview reads the slow shape.
+enum class Command { Close, Exit, Reload, OpenAnother };
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+/// Waits, handling the window's events, until every reading of a shape has ended; false when
+/// one runs on after `limitMs`.
+bool ReadingsEnd(double limitMs) {
+    const auto start = std::chrono::steady_clock::now();
+    while (ui::MapOverview::ReadingsRunning() > 0) {
+        if (Milliseconds(start) > limitMs) {
+            return false;
+        }
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+/// The map open and its overview reading the slow shape (well into it); how long `command`
+/// then takes, the main window gone after Exit as at the program's end. With `overview` false
+/// the same command without the overview, for what the command itself takes.
+void CommandWhileReading(benchmark::State& run, const BenchOptions& options, Command command,
+                         bool overview) {
+    constexpr int megabytes = 16;
+    const std::string slowMap = SlowShapeMap(options, megabytes);
+    const std::string otherMap = WeaponSpawnMap(options, 100);
+    double longest = 0;
+    double stopped = 0;
+    for (auto _ : run) {
+        auto open = std::make_unique<MapWindow>(slowMap, options.settingsPath);
+        open->window.OpenPath(QString::fromStdString(slowMap));
+        if (!open->state.IsMapOpen()) {
+            run.SkipWithError("the slow map did not open");
+            return;
+        }
+        if (overview) {
+            open->window.mnuOverview_Click();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!open->window.OverviewWindow()->GeometryPending()) {
+                run.SkipWithError("the slow shape was read before the command");
+                return;
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        switch (command) {
+        case Command::Close:
+            open->window.mnuClose_Click();
+            break;
+        case Command::Exit:
+            open->window.mnuExit_Click();
+            open.reset();
+            break;
+        case Command::Reload:
+            open->window.mnuReload_Click();
+            break;
+        case Command::OpenAnother:
+            open->window.OpenPath(QString::fromStdString(otherMap));
+            break;
+        }
+        const double took = Milliseconds(start);
+        run.SetIterationTime(took / 1000);
+        longest = std::max(longest, took);
+        // Off the clock: the readings told to stop end on their own (F5's own reading of the
+        // slow shape is stopped here too).
+        if (open != nullptr) {
+            open->window.mnuClose_Click();
+        }
+        if (!ReadingsEnd(5000)) {
+            run.SkipWithError("a reading told to stop ran on for 5 s");
+            return;
+        }
+        stopped = std::max(stopped, Milliseconds(start));
+        open.reset();
+    }
+    run.counters["longest_ms"] = longest;
+    run.counters["readings_ended_within_ms"] = stopped;
+}
+
+/// How long the overview's reading of the slow shape takes when nothing stops it: what a window
+/// that waits for its reading would wait.
+void WholeSlowReading(benchmark::State& run, const BenchOptions& options) {
+    const std::string slowMap = SlowShapeMap(options, 16);
+    for (auto _ : run) {
+        const auto reading =
+            readers::ReadMapGeometryFile(slowMap, readers::MapKind::Compiled, std::stop_token());
+        if (!reading) {
+            run.SkipWithError(reading.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reading.value().Geometry.Faces);
+    }
+}
+
 } // namespace
 
 void RegisterOverviewBenchmarks(const BenchOptions& options) {
@@ -142,6 +327,32 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
+    for (const auto& [name, command] :
+         {std::pair<const char*, Command>{"Close", Command::Close},
+          std::pair<const char*, Command>{"Exit", Command::Exit},
+          std::pair<const char*, Command>{"Reload", Command::Reload},
+          std::pair<const char*, Command>{"OpenAnother", Command::OpenAnother}}) {
+        for (const bool overview : {true, false}) {
+            const Command c = command;
+            benchmark::RegisterBenchmark(
+                (std::string(overview ? "BM_OverviewReading_" : "BM_OverviewFloor_") + name +
+                 "_16MB")
+                    .c_str(),
+                [options, c, overview](benchmark::State& run) {
+                    CommandWhileReading(run, options, c, overview);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(10)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    benchmark::RegisterBenchmark(
+        "BM_OverviewSlowShape_WholeReading_16MB",
+        [options](benchmark::State& run) { WholeSlowReading(run, options); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 } // namespace tambrix::bench

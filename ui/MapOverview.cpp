@@ -22,8 +22,12 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 
 namespace tambrix::ui {
 namespace {
@@ -711,10 +715,43 @@ bool OverviewCanvas::event(QEvent* event) {
 
 // ---- the window ----
 
+struct MapOverview::Handover {
+    std::mutex Mutex;
+    MapOverview* Receiver = nullptr; ///< cleared, under the mutex, as the window goes
+};
+
+namespace {
+
+/// The count behind ReadingsRunning. Never freed: a reading may end after the program's own
+/// objects are gone, as the program ends.
+std::atomic<int>& RunningReadings() {
+    static auto* running = new std::atomic<int>(0);
+    return *running;
+}
+
+/// `read`, with whatever it throws turned into a failure: nothing of the reading may end the
+/// program.
+core::Result<readers::GeometryReading> ReadGuarded(const GeometryReader& read,
+                                                   const std::filesystem::path& path,
+                                                   readers::MapKind kind, std::stop_token stop) {
+    try {
+        return read(path, kind, std::move(stop));
+    } catch (const std::bad_alloc&) {
+        return core::Error{"there is not enough memory to read it"};
+    } catch (const std::exception& error) {
+        return core::Error{error.what()};
+    } catch (...) {
+        return core::Error{"its reading failed"};
+    }
+}
+
+} // namespace
+
 MapOverview::MapOverview(core::MapState& state, SpawnEditGroup& weapons, SpawnEditGroup& items,
                          QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window), m_state(state), m_weapons(weapons), m_items(items),
-      m_mainWindow(mainWindow) {
+      m_mainWindow(mainWindow), m_handover(std::make_shared<Handover>()) {
+    m_handover->Receiver = this;
     setObjectName(QStringLiteral("frmOverview"));
     setWindowTitle(QStringLiteral("Map Overview"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -761,17 +798,23 @@ MapOverview::MapOverview(core::MapState& state, SpawnEditGroup& weapons, SpawnEd
 }
 
 MapOverview::~MapOverview() {
-    JoinReader();
+    StopReading();
+    // A reading that ends from now on hands its result to no one.
+    const std::lock_guard lock(m_handover->Mutex);
+    m_handover->Receiver = nullptr;
 }
 
-void MapOverview::JoinReader() {
-    if (m_reader.joinable()) {
-        m_reader.join();
-    }
+int MapOverview::ReadingsRunning() {
+    return RunningReadings().load();
+}
+
+void MapOverview::StopReading() {
+    m_stop.request_stop();
+    m_stop = std::stop_source();
 }
 
 void MapOverview::ShowMap() {
-    JoinReader();
+    StopReading();
     m_geometry.reset();
     m_canvas->SetGeometry(nullptr);
     m_readError.clear();
@@ -804,34 +847,50 @@ void MapOverview::ShowMap() {
 }
 
 void MapOverview::StartReading() {
+    ++m_generation;
     if (!m_state.IsMapOpen() || !m_state.MapReader) {
         m_geometryDone = true;
         return;
     }
-    const std::filesystem::path path = m_state.MapPath;
-    const readers::MapKind kind = *m_state.MapReader;
-    const std::uint64_t revision = m_state.Revision;
-    m_reader = std::thread([this, path, kind, revision] {
-        core::Result<readers::GeometryReading> reading = readers::ReadMapGeometryFile(path, kind);
-        QMetaObject::invokeMethod(
-            this,
-            [this, revision,
-             result = std::make_shared<core::Result<readers::GeometryReading>>(
-                 std::move(reading))]() mutable { ReadingDone(revision, std::move(*result)); },
-            Qt::QueuedConnection);
-    });
+    RunningReadings().fetch_add(1);
+    // The thread holds nothing of this window but the handover, and copies of what it reads.
+    std::thread([handover = m_handover,
+                 read = m_readGeometry ? m_readGeometry
+                                       : GeometryReader(&readers::ReadMapGeometryFile),
+                 path = m_state.MapPath, kind = *m_state.MapReader, stop = m_stop.get_token(),
+                 generation = m_generation, revision = m_state.Revision] {
+        auto result = std::make_shared<core::Result<readers::GeometryReading>>(
+            ReadGuarded(read, path, kind, stop));
+        {
+            const std::lock_guard lock(handover->Mutex);
+            if (MapOverview* receiver = handover->Receiver; receiver != nullptr) {
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [receiver, generation, revision, result] {
+                        receiver->ReadingDone(generation, revision, std::move(*result));
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        result.reset();
+        RunningReadings().fetch_sub(1);
+    }).detach();
 }
 
-void MapOverview::ReadingDone(std::uint64_t revision,
+void MapOverview::ReadingDone(std::uint64_t generation, std::uint64_t revision,
                               core::Result<readers::GeometryReading> reading) {
-    JoinReader();
+    if (generation != m_generation) {
+        return; // a late result of a reading this window has moved on from
+    }
     m_geometryDone = true;
     if (revision != m_state.Revision) {
         return; // another map is open by now; its own reading follows
     }
     if (!reading) {
-        const std::string& message = reading.error().message;
-        m_readError = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        if (!readers::IsCancelled(reading.error())) {
+            const std::string& message = reading.error().message;
+            m_readError = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        }
     } else {
         m_changed = !readers::HoldsTheOpenMap(reading.value(), m_state);
         m_geometry = std::move(reading.value().Geometry);

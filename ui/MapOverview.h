@@ -11,8 +11,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 class QLabel;
@@ -182,9 +185,17 @@ private:
 /// window. Beside the main window the width shrinks to the room there, never below `least`.
 QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area);
 
+/// Reads the shape of the map at a path, of a kind, until told to stop (as
+/// readers::ReadMapGeometryFile does). Runs on a thread of its own.
+using GeometryReader = std::function<core::Result<readers::GeometryReading>(
+    const std::filesystem::path&, readers::MapKind, std::stop_token)>;
+
 /// The Map Overview window: the open map from above with every spawn point on it, linked both
 /// ways with the spawn lists of the main window. It reads the map's shape from the file on a
 /// thread of its own when it opens, so that the spawn points show at once.
+///
+/// Nothing waits for that reading. Showing another map, or closing the window, tells the reading
+/// to stop and lets it end on its own; whatever it still gives is dropped.
 class MapOverview : public QWidget {
     Q_OBJECT
 
@@ -195,8 +206,14 @@ public:
 
     /// Shows the open map: its spawn points now, its shape once read.
     void ShowMap();
+    /// Reads the shapes with `reader` from the next ShowMap on; by default
+    /// readers::ReadMapGeometryFile.
+    void SetGeometryReader(GeometryReader reader) { m_readGeometry = std::move(reader); }
     /// True while the map's shape is being read.
-    bool GeometryPending() const { return m_reader.joinable() && !m_geometryDone; }
+    bool GeometryPending() const { return !m_geometryDone; }
+    /// The readings of shapes still running in the program, also those of overviews closed or
+    /// moved on to another map since: they end on their own, soon after being told to stop.
+    static int ReadingsRunning();
     /// The shape shown, once read.
     const readers::MapGeometry* Geometry() const { return m_geometry ? &*m_geometry : nullptr; }
     OverviewCanvas* Canvas() const { return m_canvas; }
@@ -208,9 +225,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Where the threads of the readings hand over their results: this window while it exists.
+    struct Handover;
+
     void StartReading();
-    void ReadingDone(std::uint64_t revision, core::Result<readers::GeometryReading> reading);
-    void JoinReader();
+    void StopReading();
+    void ReadingDone(std::uint64_t generation, std::uint64_t revision,
+                     core::Result<readers::GeometryReading> reading);
     void UpdateSelection(core::SpawnKind kind);
     void SelectFromMarker(const OverviewCanvas::Marker& marker, Qt::KeyboardModifiers modifiers);
     void SelectFromBand(const std::vector<OverviewCanvas::Marker>& markers,
@@ -231,8 +252,12 @@ private:
     std::optional<readers::MapGeometry> m_geometry;
     QString m_readError;
     bool m_changed = false;
-    std::thread m_reader;
-    bool m_geometryDone = false;
+    GeometryReader m_readGeometry;
+    std::shared_ptr<Handover> m_handover;
+    std::stop_source m_stop; ///< of the reading in progress
+    std::uint64_t m_generation =
+        0; ///< counts the readings started; a result of an earlier one is late
+    bool m_geometryDone = true;
     int m_withoutPosition = 0;
     bool m_placed = false;
 };

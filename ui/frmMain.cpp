@@ -649,6 +649,7 @@ void frmMain::mnuOverview_Click() {
     }
     if (m_overview == nullptr) {
         m_overview = std::make_unique<MapOverview>(m_state, *m_weapons, *m_items, this);
+        m_overview->SetGeometryReader(m_geometryReader);
     }
     m_overview->ShowMap();
     m_overview->show();

@@ -8,6 +8,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/EditHistory.h"
+#include "ui/MapOverview.h"
 #include "ui/RecoveryKeeper.h"
 #include "ui/SpawnEditGroup.h"
 
@@ -32,7 +33,6 @@ class QTimer;
 
 namespace tambrix::ui {
 
-class MapOverview;
 class PathLabel;
 class frmOutput;
 
@@ -60,6 +60,9 @@ public:
     /// The longest loadout text that Create Loadout makes (loadout::MaxLoadoutLength unless a
     /// test asks for less).
     void SetLoadoutLengthLimit(std::uint64_t bytes) { m_loadoutLengthLimit = bytes; }
+    /// The Map Overview reads the shapes of maps with `reader` (by default
+    /// readers::ReadMapGeometryFile).
+    void SetGeometryReader(GeometryReader reader) { m_geometryReader = std::move(reader); }
     /// True while a map is being read.
     bool IsReading() const { return m_reading; }
     /// The settings file in use as the About window names it (by default its path).
@@ -229,6 +232,7 @@ private:
 
     std::unique_ptr<frmOutput> m_output;
     std::unique_ptr<MapOverview> m_overview;
+    GeometryReader m_geometryReader;
     QString m_startUpMessage;
     QString m_pendingOpen;
     QString m_settingsDescription;

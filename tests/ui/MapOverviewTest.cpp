@@ -14,6 +14,11 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+
 using namespace tambrix;
 using namespace tambrix::ui;
 using test::MainFixture;
@@ -103,6 +108,59 @@ QRect Ink(const QImage& image, const QRect& area, QRgb background) {
     return ink;
 }
 
+/// Stands in for the reading of shapes: the first reading waits until it is told to stop,
+/// records that the stop came, and once the test lets it go gives the shape of the file all the
+/// same, as a reading that is late would; the readings after it read at once.
+struct HeldReadings {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool letGo = false;
+    bool stopSeen = false;
+    bool firstEnded = false;
+    int started = 0;
+
+    /// Brushes the first reading claims, to tell its shape from the others'.
+    static constexpr std::uint64_t LateBrushes = 999;
+
+    void LetGo() {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool StopSeen() {
+        const std::lock_guard lock(mutex);
+        return stopSeen;
+    }
+    bool FirstEnded() {
+        const std::lock_guard lock(mutex);
+        return firstEnded;
+    }
+
+    static GeometryReader Reader(const std::shared_ptr<HeldReadings>& held) {
+        return [held](const std::filesystem::path& path, readers::MapKind kind,
+                      std::stop_token stop) {
+            std::unique_lock lock(held->mutex);
+            if (held->started++ > 0) {
+                lock.unlock();
+                return readers::ReadMapGeometryFile(path, kind, stop);
+            }
+            // It sees the stop, and holds on until let go all the same, as a reading busy
+            // elsewhere would. The limits only keep a window that waits for its reading from
+            // hanging the test.
+            held->changed.wait_for(lock, stop, std::chrono::seconds(20),
+                                   [&held] { return held->letGo; });
+            held->stopSeen = stop.stop_requested();
+            held->changed.wait_for(lock, std::chrono::seconds(20), [&held] { return held->letGo; });
+            auto reading = readers::ReadMapGeometryFile(path, kind);
+            if (reading) {
+                reading.value().Geometry.Brushes = LateBrushes;
+            }
+            held->firstEnded = true;
+            return reading;
+        };
+    }
+};
+
 /// A picture on its own, shown, of `size` pixels.
 std::unique_ptr<OverviewCanvas> ShownCanvas(QSize size) {
     auto canvas = std::make_unique<OverviewCanvas>();
@@ -146,6 +204,8 @@ private slots:
     void groupEditAfterRubberBandLandsInExactlyThoseAndUndoTakesItBack();
     void countsSpawnPointsWithoutAPosition();
     void closesWithTheMapAndFollowsAReload();
+    void leavingAMapStopsItsReadingAndDropsWhatItGives_data();
+    void leavingAMapStopsItsReadingAndDropsWhatItGives();
     void saysWhenTheFileChangedSinceItWasOpened();
     void keysZoomPanAndFit();
     void hoverNamesEveryMarkerUnderTheCursor();
@@ -381,6 +441,64 @@ void MapOverviewTest::closesWithTheMapAndFollowsAReload() {
     // Another map closes it.
     f.Open(1, test::WriteFile(f.dir, "other.vmf", OverviewVmf(Standard)));
     QVERIFY(f.window->OverviewWindow() == nullptr);
+}
+
+void MapOverviewTest::leavingAMapStopsItsReadingAndDropsWhatItGives_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("overviewStays");
+    QTest::newRow("File > Close") << "close" << false;
+    QTest::newRow("Exit") << "exit" << false;
+    QTest::newRow("F5") << "reload" << true;
+    QTest::newRow("opening another map") << "other" << false;
+    QTest::newRow("opening the same map again") << "again" << true;
+}
+
+void MapOverviewTest::leavingAMapStopsItsReadingAndDropsWhatItGives() {
+    QFETCH(QString, command);
+    QFETCH(bool, overviewStays);
+    MainFixture f;
+    const auto held = std::make_shared<HeldReadings>();
+    f.window->SetGeometryReader(HeldReadings::Reader(held));
+    const QString path = test::WriteFile(f.dir, "held.vmf", OverviewVmf(Standard));
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    QVERIFY(f.window->OverviewWindow() != nullptr);
+    QVERIFY(f.window->OverviewWindow()->GeometryPending());
+
+    // The command runs to its end while the reading still holds on.
+    if (command == "close") {
+        f.Action("mnuClose")->trigger();
+    } else if (command == "exit") {
+        f.Action("mnuExit")->trigger();
+        f.window.reset(); // as the program's end does
+    } else if (command == "reload") {
+        f.Action("mnuReload")->trigger();
+    } else if (command == "other") {
+        f.Open(1, test::WriteFile(f.dir, "other.vmf", OverviewVmf(Standard)));
+    } else {
+        f.Open(1, path);
+        f.Action("mnuOverview")->trigger();
+    }
+    QVERIFY(!held->FirstEnded());
+    QTRY_VERIFY(held->StopSeen());
+    held->LetGo();
+    QTRY_VERIFY(held->FirstEnded());
+    QTRY_COMPARE(MapOverview::ReadingsRunning(), 0);
+    QCoreApplication::processEvents();
+
+    if (f.window == nullptr) {
+        return;
+    }
+    MapOverview* overview = f.window->OverviewWindow();
+    QCOMPARE(overview != nullptr, overviewStays);
+    QCOMPARE(f.state.IsMapOpen(), command != "close");
+    if (overview != nullptr) {
+        // The reading the command started gave the shape; the one before came late, and is
+        // dropped.
+        QTRY_VERIFY(!overview->GeometryPending());
+        QVERIFY(overview->Geometry() != nullptr);
+        QCOMPARE(overview->Geometry()->Brushes, 1u);
+    }
 }
 
 void MapOverviewTest::saysWhenTheFileChangedSinceItWasOpened() {
