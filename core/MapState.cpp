@@ -109,7 +109,6 @@ void ResetMapState(MapState& state) {
     state.WeaponSpawns.assign(2, SpawnSlot());
     state.ItemSpawns.assign(2, SpawnSlot());
     state.MapText.clear();
-    state.MapText.shrink_to_fit();
     state.EntityBlockCount = 0;
     state.WeaponSpawnCount = 0;
     state.ItemSpawnCount = 0;

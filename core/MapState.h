@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TextBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -164,7 +166,7 @@ struct SpawnEdit {
 /// Texts are bytes: one character per byte of the map file, NUL included. The counts are 32-bit
 /// and count every block and spawn point of a map.
 struct MapState {
-    std::string MapText;               ///< the map file, or for a compiled map the stretch cut
+    TextBuffer MapText;                ///< the map file, or for a compiled map the stretch cut
     EntityBlockList EntityBlocks;      ///< entity blocks cut from MapText; blank ones are empty
     std::int32_t EntityBlockCount = 0; ///< blocks stored by the editor-map splitter
     std::int32_t WeaponSpawnCount = 0;

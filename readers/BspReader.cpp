@@ -101,12 +101,19 @@ core::EntityBlock Piece(std::size_t from, std::size_t to) {
                              static_cast<std::uint32_t>(to - from)};
 }
 
-core::Status Extract(core::MapState& state, const std::string& fileName) {
-    const std::string_view text = state.MapText;
+/// Where the stretch of the spawn points lies in a text: from the opening brace of the entity
+/// that holds the first key through the closing brace of the one that holds the last.
+struct Stretch {
+    std::size_t open = none; ///< none: the text holds no key
+    std::size_t close = none;
+
+    std::size_t Length() const { return close - open + 1; }
+};
+
+core::Result<Stretch> FindStretch(std::string_view text, const std::string& fileName) {
     const std::size_t first = FindFirstKey(text);
     if (first == none) {
-        state.EntityBlocks.clear();
-        return core::Ok{};
+        return Stretch{};
     }
     const std::size_t open = FindLastChar(text, first, '{');
     if (open == none) {
@@ -118,23 +125,25 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
         return core::Error{"The entity text of " + fileName +
                            " is damaged: the last \"qm_\" entity has no \"}\" after it."};
     }
+    return Stretch{open, close};
+}
 
-    // Every "}" starts a block. An entity takes a few dozen bytes at the least, so a stretch with
-    // a closing brace in every few bytes is no entity text, and its blocks would take many times
-    // its size: it is refused before anything is cut.
-    const std::string_view span = text.substr(open, close - open + 1);
-    const std::size_t braces = CountOf(span, '}');
-    if (braces > MaxClosingBraces(span.size())) {
+/// Every "}" starts a block. An entity takes a few dozen bytes at the least, so a stretch with a
+/// closing brace in every few bytes is no entity text, and its blocks would take many times its
+/// size: it is refused before anything is cut.
+core::Status CheckBraces(std::string_view stretch, const std::string& fileName) {
+    const std::size_t braces = CountOf(stretch, '}');
+    if (braces > MaxClosingBraces(stretch.size())) {
         return core::Error{"The entity text of " + fileName + " is damaged: its " +
-                           std::to_string(span.size()) + " bytes hold " + std::to_string(braces) +
+                           std::to_string(stretch.size()) + " bytes hold " +
+                           std::to_string(braces) +
                            " \"}\", more than one in eight, which no entity text does."};
     }
+    return core::Ok{};
+}
 
-    // Only the stretch stays in memory: the rest of the file is dropped before splitting.
-    std::string stretch(span);
-    state.MapText.swap(stretch);
-    std::string().swap(stretch);
-
+/// Splits state.MapText, the stretch alone, at every "}" into state.EntityBlocks.
+void SplitStretch(core::MapState& state) {
     const std::string_view cut = state.MapText;
     core::EntityBlockList blocks;
     std::size_t from = 0;
@@ -144,6 +153,27 @@ core::Status Extract(core::MapState& state, const std::string& fileName) {
     }
     blocks.push_back(Piece(from, cut.size()));
     state.EntityBlocks = std::move(blocks);
+}
+
+/// Makes state.MapText the stretch of `source` and splits it; without a key, EntityBlocks becomes
+/// empty and MapText stays. `source` is MapText itself (the file) or a decoded lump.
+core::Status Extract(core::MapState& state, std::string_view source, const std::string& fileName) {
+    const core::Result<Stretch> found = FindStretch(source, fileName);
+    if (!found) {
+        return found.error();
+    }
+    const Stretch stretch = found.value();
+    if (stretch.open == none) {
+        state.EntityBlocks.clear();
+        return core::Ok{};
+    }
+    const std::string_view text = source.substr(stretch.open, stretch.Length());
+    if (core::Status braces = CheckBraces(text, fileName); !braces) {
+        return braces;
+    }
+    // Only the stretch stays in memory (cut from MapText itself, the rest of the file goes back).
+    state.MapText = text;
+    SplitStretch(state);
     return core::Ok{};
 }
 
@@ -163,7 +193,7 @@ bool FileStartsAsCompiledMap(const std::filesystem::path& path) {
 }
 
 core::Status ExtractBspEntities(core::MapState& state) {
-    return Extract(state, "the map");
+    return Extract(state, state.MapText, "the map");
 }
 
 core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
@@ -179,21 +209,28 @@ core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
         return fail(loaded.error());
     }
 
-    core::Result<std::optional<std::string>> decoded = DecodedEntityLump(state.MapText);
+    const std::string name = "\"" + path + "\"";
+    const core::Result<std::optional<std::string>> decoded = DecodedEntityLump(state.MapText);
     if (!decoded) {
         return fail(core::Error{"The entity lump of \"" + path +
                                 "\" cannot be decoded: " + decoded.error().message + "."});
     }
+    core::Status extracted = core::Ok{};
     if (decoded.value()) {
-        state.MapText = std::move(*decoded.value());
+        const std::string& text = *decoded.value();
+        state.MapText.clear(); // the file itself is no longer needed
+        extracted = Extract(state, text, name);
+        if (extracted && state.EntityBlocks.empty()) {
+            state.MapText = text; // without a spawn point, the decoded text stays
+        }
+    } else {
+        extracted = Extract(state, state.MapText, name);
     }
-
-    const core::Status extracted = Extract(state, "\"" + path + "\"");
     if (!extracted) {
         return fail(extracted.error());
     }
     const core::Status collected =
-        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, "\"" + path + "\"");
+        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, name);
     if (!collected) {
         return fail(collected.error());
     }

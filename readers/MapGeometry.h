@@ -110,7 +110,7 @@ MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop = {}
 /// caller can tell whether it still holds the map that is open.
 struct GeometryReading {
     MapGeometry Geometry;
-    std::string SpawnText;
+    core::TextBuffer SpawnText;
     bool SpawnTextRead = false;
 };
 

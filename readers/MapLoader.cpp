@@ -152,51 +152,36 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file, const Read
         return MapError(path, "only " + std::to_string(done) + " of its " + std::to_string(size) +
                                   " bytes could be read (the file may have changed meanwhile)");
     };
-    std::string text;
-    if (stop.stop_possible() && !progress) {
-        // Straight into the text, in pieces small enough that a stop request is soon seen.
-        text.resize(total);
-        std::size_t done = 0;
-        while (done < total) {
-            if (stop.stop_requested()) {
-                return CancelledError();
-            }
-            const std::size_t wanted = std::min(StoppablePieceSize, total - done);
-            stream.read(text.data() + done, static_cast<std::streamsize>(wanted));
-            const auto got = static_cast<std::size_t>(stream.gcount());
-            done += got;
-            if (got != wanted) {
-                return shortRead(done);
-            }
-        }
+    // Read straight into the text, whose bytes are never set before: no zero-filling of the
+    // whole map, no copy through a buffer. In one read, or in pieces: of ReadPieceSize bytes with
+    // `progress`, of StoppablePieceSize bytes when a stop can be requested, so that it is soon
+    // seen.
+    core::TextBuffer text;
+    char* const bytes = text.Overwrite(total);
+    const std::size_t piece = progress               ? ReadPieceSize
+                              : stop.stop_possible() ? StoppablePieceSize
+                                                     : total;
+    std::size_t done = 0;
+    while (done < total) {
         if (stop.stop_requested()) {
             return CancelledError();
         }
-    } else if (!progress) {
-        // One read of the whole file into the text.
-        text.resize(total);
-        stream.read(text.data(), static_cast<std::streamsize>(total));
-        if (static_cast<std::size_t>(stream.gcount()) != total) {
-            return shortRead(static_cast<std::size_t>(stream.gcount()));
+        const std::size_t wanted = std::min(piece, total - done);
+        stream.read(bytes + done, static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(stream.gcount());
+        done += got;
+        if (got != wanted) {
+            return shortRead(done);
         }
-    } else {
-        // Piece by piece through a small buffer into the reserved text, which is then never
-        // zero-filled in one go: the caller hears of the progress every ReadPieceSize bytes.
-        text.reserve(total);
-        std::string piece(std::min(ReadPieceSize, total), '\0');
-        while (text.size() < total) {
-            const std::size_t wanted = std::min(piece.size(), total - text.size());
-            stream.read(piece.data(), static_cast<std::streamsize>(wanted));
-            const auto got = static_cast<std::size_t>(stream.gcount());
-            text.append(piece, 0, got);
-            if (got != wanted) {
-                return shortRead(text.size());
-            }
+        if (progress) {
             if (stop.stop_requested()) {
                 return CancelledError();
             }
-            progress(text.size(), total);
+            progress(done, total);
         }
+    }
+    if (stop.stop_requested()) {
+        return CancelledError();
     }
     state.MapText = std::move(text);
     ++state.Revision;

@@ -33,12 +33,12 @@ using MapKind = core::MapKind;
 /// editor; nothing for any other file.
 std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
 
-/// Makes state.MapText the whole file at `path`, one character per byte, read into one text
-/// sized up front: in one read, or with `progress` in pieces of ReadPieceSize bytes, calling it
-/// after each. Fails with a message naming the file and the reason (missing, a folder, no
-/// permission, unreadable, 2 GiB or larger); MapText is then left empty. A `stop` that can be
-/// requested makes the read go in pieces of StoppablePieceSize bytes, looking at it between
-/// them: once a stop is requested it gives CancelledError.
+/// Makes state.MapText the whole file at `path`, one character per byte, read straight into one
+/// text sized up front and never filled before: in one read, or with `progress` in pieces of
+/// ReadPieceSize bytes, calling it after each. Fails with a message naming the file and the reason
+/// (missing, a folder, no permission, unreadable, 2 GiB or larger); MapText is then left empty. A
+/// `stop` that can be requested makes the read go in pieces of StoppablePieceSize bytes, looking
+/// at it between them: once a stop is requested it gives CancelledError.
 core::Status LoadMapText(core::MapState& state, const std::filesystem::path& path,
                          const ReadProgress& progress = {}, std::stop_token stop = {});
 

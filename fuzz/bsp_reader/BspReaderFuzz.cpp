@@ -62,7 +62,7 @@ void ReadEntities(const std::string& text) {
         Require(state.EntityBlocks.empty(), "blocks from a text without a qm_ classname");
         Require(state.MapText == text, "map text changed without a qm_ classname");
     } else {
-        const std::string& stretch = state.MapText;
+        const std::string stretch(state.MapText.View());
         Require(!stretch.empty() && stretch.front() == '{' && stretch.back() == '}',
                 "stretch not enclosed in braces");
         Require(text.find(stretch) != std::string::npos, "stretch is not a piece of the file");

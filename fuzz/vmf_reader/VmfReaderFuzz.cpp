@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::MapState state;
     core::ResetMapState(state);
     state.MapText.assign(reinterpret_cast<const char*>(data), size);
-    const std::string original = state.MapText;
+    const std::string original(state.MapText.View());
 
     std::size_t yields = 0;
     readers::SplitVmfEntities(state, [&](std::size_t position, std::size_t total) {
