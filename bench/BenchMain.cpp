@@ -17,6 +17,7 @@
 #endif
 
 #include <cstdio>
+#include <limits>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -26,17 +27,14 @@
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-    // Every block of a page or more gets fresh memory from the system, at every size, as on the
-    // program's first open of a map or first loadout of it. Without this glibc keeps freed blocks
-    // below 32 MB for reuse, and the small sizes would be measured warm while the large ones pay
-    // for their pages: the sizes would not compare. A threshold of more than a page does the same
-    // to every size below it: the loadout text of 1,000 spawn points (180 KB) and the damaged
-    // editor maps of 1 MB would be warm while those of 10,000 spawn points and 10 MB were not.
-    // Freed memory at the top of the heap goes back too, so that the next block is never carved
-    // from what an earlier benchmark left behind.
-    mallopt(M_MMAP_THRESHOLD, 4096);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
-    mallopt(M_TOP_PAD, 0);
+    // Every block comes from the heap and freed memory stays with the program, so that after its
+    // first call each figure runs on pages the process already holds, as its floor does, at every
+    // size. Fresh pages cost what the machine makes them cost at the moment: on a shared virtual
+    // machine the same fresh 1.9 MB took 0.36 ms in one run and 1.5 ms in the next, and a figure
+    // and a floor that got their memory differently did not compare. The page faults of each
+    // call are counted beside its time (counters minor_faults and major_faults).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 #endif
     tambrix::bench::BenchOptions options;
     options.mapFolder = tambrix::bench::DefaultMapFolder();

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,15 +40,27 @@ Medians ReadMedians(const nlohmann::json& results) {
         }
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        for (const char* counter :
-             {"longest_pause_ms", "ticks", "heap_peak_per_file_byte", "geometry_per_file_byte"}) {
+        for (const char* counter : {"longest_pause_ms", "ticks", "heap_peak_per_file_byte",
+                                    "geometry_per_file_byte", "minor_faults", "major_faults"}) {
             if (run.contains(counter) && run.at(counter).is_number()) {
                 medians[name + "." + counter] = run.at(counter).get<double>();
             }
         }
-        if (run.contains("real_time") && run.at("real_time").is_number()) {
+        // The time Google Benchmark reports for the case: the wall clock where the case asked
+        // for it (a window waiting for its events, drawing on several threads, a time it takes
+        // itself), else the process's processor time, which leaves out the moments the system
+        // gave the core to other programs.
+        const std::string full = run.value("run_name", run.value("name", ""));
+        const bool wall = full.find("/real_time") != std::string::npos ||
+                          full.find("/manual_time") != std::string::npos;
+        const char* field = wall ? "real_time" : "cpu_time";
+        if (run.contains(field) && run.at(field).is_number()) {
             medians[name] =
-                ToMilliseconds(run.at("real_time").get<double>(), run.value("time_unit", "ns"));
+                ToMilliseconds(run.at(field).get<double>(), run.value("time_unit", "ns"));
+        }
+        if (run.contains("cpu_time") && run.at("cpu_time").is_number()) {
+            medians[name + ".cpu"] =
+                ToMilliseconds(run.at("cpu_time").get<double>(), run.value("time_unit", "ns"));
         }
     }
     return medians;
@@ -113,6 +126,37 @@ public:
             Format(share * 100, "%+.1f %%"), target, Judge(target, share <= limit));
     }
 
+    /// The growth of `figure` from `small` to `large`, divided by the growth of `floor` over the
+    /// same step in the same run, against `limit`; with the page faults per call of both.
+    void Growth(const std::string& figure, const std::string& floor, const std::string& small,
+                const std::string& large, double limit) {
+        const std::string what = Family(figure) + ", " + small + " → " + large;
+        const double* values[4] = {Find(figure + small), Find(figure + large), Find(floor + small),
+                                   Find(floor + large)};
+        for (const double* value : values) {
+            if (value == nullptr || *value <= 0) {
+                GrowthRow(what, "not measured", "", "", "", "", limit, "not measured");
+                m_missing = true;
+                return;
+            }
+        }
+        const double growth = *values[1] / *values[0];
+        const double floorGrowth = *values[3] / *values[2];
+        const double relative = growth / floorGrowth;
+        GrowthRow(what, Format(growth, "%.2f ×"), Family(floor), Format(floorGrowth, "%.2f ×"),
+                  Format(relative, "%.2f"),
+                  Faults(figure + small) + " → " + Faults(figure + large) + "; " +
+                      Faults(floor + small) + " → " + Faults(floor + large),
+                  limit, Judge("x", relative <= limit));
+    }
+
+    void GrowthHeading(const std::string& title) {
+        std::printf("\n### %s\n\n| Figure | Growth | Floor | Floor's growth | Relative growth "
+                    "| Page faults per call: figure; floor | Target | Met |\n"
+                    "|---|---:|---|---:|---:|---|---|---|\n",
+                    title.c_str());
+    }
+
     /// A counter of a benchmark against an upper limit.
     void CounterAtMost(const std::string& what, const std::string& counter, double limit,
                        const char* pattern, const std::string& target) {
@@ -158,6 +202,40 @@ private:
                     const std::string& ratio, const std::string& target, const std::string& met) {
         std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), median.c_str(),
                     floor.c_str(), ratio.c_str(), target.c_str(), met.c_str());
+    }
+
+    /// "BM_OpenVmf_" as "OpenVmf".
+    static std::string Family(const std::string& prefix) {
+        return prefix.substr(3, prefix.size() - 4);
+    }
+
+    const double* Find(const std::string& name) const {
+        const auto found = m_medians.find(name);
+        return found == m_medians.end() ? nullptr : &found->second;
+    }
+
+    /// The page faults per call of a benchmark: minor ones, and the major ones (the file read
+    /// from the disk) when there were any; "?" when it did not count them.
+    std::string Faults(const std::string& name) const {
+        const double* minor = Find(name + ".minor_faults");
+        const double* major = Find(name + ".major_faults");
+        if (minor == nullptr || major == nullptr) {
+            return "?";
+        }
+        std::string text = Format(*minor, *minor >= 10 ? "%.0f" : "%.1f");
+        if (*major > 0) {
+            text += Format(*major, *major >= 10 ? " (%.0f major)" : " (%.1f major)");
+        }
+        return text;
+    }
+
+    static void GrowthRow(const std::string& what, const std::string& growth,
+                          const std::string& floor, const std::string& floorGrowth,
+                          const std::string& relative, const std::string& faults, double limit,
+                          const std::string& met) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", what.c_str(), growth.c_str(),
+                    floor.c_str(), floorGrowth.c_str(), relative.c_str(), faults.c_str(),
+                    Format(limit, "≤ %.1f × the floor's").c_str(), met.c_str());
     }
 
     Medians m_medians;
@@ -235,15 +313,6 @@ int main(int argc, char** argv) {
                         "BM_OpenVmf_" + s, 0.10, s == "200MB" ? "≤ +10 % of OpenVmf" : "");
     }
 
-    report.Heading("Growth from 20 MB to 200 MB (linear: at most 12 ×)");
-    for (const char* family : {"BM_Floor_Vmf_", "BM_LoadMapText_Vmf_", "BM_OpenVmf_",
-                               "BM_OpenVmfWithYield_", "BM_Floor_Bsp_", "BM_OpenBsp_"}) {
-        const std::string f = family;
-        const bool floor = f.find("Floor") != std::string::npos; // the floors are shown, not judged
-        report.Ratio(f.substr(3) + "200MB / 20MB", f + "200MB", f + "20MB", 12.0,
-                     floor ? "" : "≤ 12 ×");
-    }
-
     report.Heading("Loadout text and colour runs");
     for (const char* count : {"1000", "10000", "100000"}) {
         const std::string c = count;
@@ -253,18 +322,6 @@ int main(int argc, char** argv) {
         report.Ratio("LoadoutColourRuns " + c, "BM_LoadoutColourRuns_" + c, "BM_Memchr_" + c, 15.0,
                      judged ? "≤ 15 × memchr pass" : "");
     }
-    report.Ratio("LoadoutColourRuns 10000 / 1000", "BM_LoadoutColourRuns_10000",
-                 "BM_LoadoutColourRuns_1000", 11.0, "≤ 11 × (linear)");
-    report.Ratio("LoadoutColourRuns 100000 / 10000", "BM_LoadoutColourRuns_100000",
-                 "BM_LoadoutColourRuns_10000", 11.0, "≤ 11 × (linear)");
-    report.Ratio("Memchr 10000 / 1000 (for comparison)", "BM_Memchr_10000", "BM_Memchr_1000", 0,
-                 "");
-    report.Ratio("Memchr 100000 / 10000 (for comparison)", "BM_Memchr_100000", "BM_Memchr_10000", 0,
-                 "");
-    report.Ratio("BuildLoadoutText 100000 / 10000", "BM_BuildLoadoutText_100000",
-                 "BM_BuildLoadoutText_10000", 0, "");
-    report.Ratio("ReservedWrite 100000 / 10000 (for comparison)", "BM_ReservedWrite_100000",
-                 "BM_ReservedWrite_10000", 0, "");
 
     report.Heading("Importing a saved loadout");
     for (const char* count : {"1000", "10000", "100000"}) {
@@ -272,17 +329,33 @@ int main(int argc, char** argv) {
         report.Ratio("read and apply " + c, "BM_ImportLoadout_" + c, "BM_ImportFloor_" + c, 3.0,
                      c == "10000" ? "≤ 3 × memchr pass + BuildLoadoutText" : "");
     }
-    report.Ratio("ImportLoadout 100000 / 10000", "BM_ImportLoadout_100000",
-                 "BM_ImportLoadout_10000", 11.0, "≤ 11 × (linear)");
     for (const char* shape :
          {"WordsOnOneLine_1000000", "BlocksOnOneLine_200000", "CommentLines_1000000"}) {
         report.Ratio(std::string("reading ") + shape, std::string("BM_ReadLoadout_") + shape,
                      "BM_ReadLoadout_Written_200000", 20.0, "≤ 20 × 200,000 blocks as written");
     }
 
+    // Linear work takes as much longer for ten times the input as the floor does: each figure's
+    // growth over a tenfold step against its floor's over the same step, in the same run and
+    // the same memory state (the instructions themselves are counted by scripts/callgrind.sh).
+    report.GrowthHeading("Growth with size against the floor's growth (memory warm)");
+    for (const char* family : {"BM_OpenVmf_", "BM_OpenVmfWithYield_", "BM_LoadMapText_Vmf_"}) {
+        report.Growth(family, "BM_Floor_Vmf_", "20MB", "200MB", 1.2);
+    }
+    report.Growth("BM_OpenBsp_", "BM_Floor_Bsp_", "20MB", "200MB", 1.2);
+    for (const auto& [small, large] : {std::pair<const char*, const char*>{"1000", "10000"},
+                                       std::pair<const char*, const char*>{"10000", "100000"}}) {
+        report.Growth("BM_LoadoutColourRuns_", "BM_Memchr_", small, large, 1.2);
+        report.Growth("BM_BuildLoadoutText_", "BM_ReservedWrite_", small, large, 1.2);
+        report.Growth("BM_ImportLoadout_", "BM_ImportFloor_", small, large, 1.2);
+    }
+
     report.Heading("The window");
-    report.Ratio("choosing the 200 MB editor map until both lists are filled",
-                 "BM_WindowOpenVmf_200MB", "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
+    // Processor time against processor time: on a shared machine the wall clock of the window
+    // also counts the moments its core ran other programs, which OpenVmf's time leaves out.
+    report.Ratio("choosing the 200 MB editor map until both lists are filled (processor time)",
+                 "BM_WindowOpenVmf_200MB.cpu", "BM_OpenVmf_200MB", 1.5, "≤ 1.5 × OpenVmf");
+    report.Under("the same, wall clock (shown)", "BM_WindowOpenVmf_200MB", 1e9, "");
     report.Under("longest wait for the window's events while choosing the 200 MB map",
                  "BM_WindowOpenVmf_200MB.longest_pause_ms", 250.0, "< 250 ms, no visible hang");
     report.Ratio("Create Loadout coloured, 5,000 spawn points", "BM_CreateLoadoutColoured_5000",

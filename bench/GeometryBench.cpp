@@ -81,11 +81,11 @@ void RegisterGeometryBenchmarks(const BenchOptions& options) {
                                      std::to_string(megabytes) + "MB";
             const MapShape shape = StandardShape(kind, megabytes);
             const std::string folder = options.mapFolder;
+            // Processor time, as the floors of the maps take it: the reading runs on this thread.
             benchmark::RegisterBenchmark(
                 name.c_str(),
                 [shape, folder](benchmark::State& run) { ReadGeometry(run, shape, folder); })
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
                 ->MinTime(0.05)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);

@@ -5,6 +5,7 @@
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
 #include "bench/GeneratorText.h"
+#include "bench/PageFaults.h"
 #include "bench/SpawnFixture.h"
 
 #include "loadout/LoadoutImport.h"
@@ -46,6 +47,7 @@ void ImportLoadout(benchmark::State& run, std::int32_t spawnPoints) {
     const std::string saved = SavedLoadout(spawnPoints, lists);
     core::MapState state = FreshMap(spawnPoints);
     std::size_t findings = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         // As Import Loadout and --from do it: each block applied as it is read.
         const auto report = loadout::ImportLoadoutText(state, saved, lists, MinDelay, MaxDelay);
@@ -56,6 +58,7 @@ void ImportLoadout(benchmark::State& run, std::int32_t spawnPoints) {
         findings = report.value().Findings.size();
         benchmark::DoNotOptimize(report.value().SpawnPointsSet);
     }
+    faults.Report(run);
     if (loadout::BuildLoadoutText(state, lists) + "\r\n" != saved) {
         run.SkipWithError("the imported map saves another loadout");
         return;
@@ -68,12 +71,14 @@ void ImportFloor(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const std::string saved = SavedLoadout(spawnPoints, lists);
     const core::MapState state = FreshMap(spawnPoints);
+    const PageFaults faults;
     for (auto _ : run) {
         std::size_t braces = CountOpeningBraces(saved);
         benchmark::DoNotOptimize(braces);
         std::string text = loadout::BuildLoadoutText(state, lists);
         benchmark::DoNotOptimize(text.data());
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(saved.size()));
 }
 

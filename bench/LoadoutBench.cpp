@@ -3,6 +3,7 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
+#include "bench/PageFaults.h"
 #include "bench/SpawnFixture.h"
 
 #include "loadout/ColourRuns.h"
@@ -41,11 +42,13 @@ void BuildText(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const core::MapState state = BenchState(spawnPoints);
     std::size_t length = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         std::string text = loadout::BuildLoadoutText(state, lists);
         length = text.size();
         benchmark::DoNotOptimize(text.data());
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(length));
     run.counters["chars"] = static_cast<double>(length);
 }
@@ -54,6 +57,7 @@ void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
     const std::vector<std::string_view> lines = LinesOf(text);
+    const PageFaults faults;
     for (auto _ : run) {
         std::string out;
         out.reserve(text.size());
@@ -63,6 +67,7 @@ void ReservedWrite(benchmark::State& run, std::int32_t spawnPoints) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
     run.counters["chars"] = static_cast<double>(text.size());
 }
@@ -71,11 +76,13 @@ void ColourRuns(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
     std::size_t runs = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         const auto colourRuns = loadout::LoadoutColourRuns(text);
         runs = colourRuns.size();
         benchmark::DoNotOptimize(colourRuns.data());
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
     run.counters["runs"] = static_cast<double>(runs);
 }
@@ -83,10 +90,12 @@ void ColourRuns(benchmark::State& run, std::int32_t spawnPoints) {
 void Memchr(benchmark::State& run, std::int32_t spawnPoints) {
     const core::PickLists lists = BenchPickLists();
     const std::string text = loadout::BuildLoadoutText(BenchState(spawnPoints), lists);
+    const PageFaults faults;
     for (auto _ : run) {
         std::size_t braces = CountOpeningBraces(text);
         benchmark::DoNotOptimize(braces);
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(text.size()));
 }
 

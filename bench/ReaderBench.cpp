@@ -4,6 +4,7 @@
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
 #include "bench/MapGenerator.h"
+#include "bench/PageFaults.h"
 
 #include "core/MapState.h"
 #include "readers/BspReader.h"
@@ -67,6 +68,7 @@ std::string CheckResult(const core::MapState& state, const MapManifest& manifest
 
 void Floor(benchmark::State& run, const PreparedMap& map) {
     std::size_t braces = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         std::string bytes = ReadWholeFile(map.path);
         braces = CountOpeningBraces(bytes);
@@ -76,6 +78,7 @@ void Floor(benchmark::State& run, const PreparedMap& map) {
             break;
         }
     }
+    faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
     run.counters["braces"] = static_cast<double>(braces);
 }
@@ -104,10 +107,11 @@ struct WindowLikeYield {
 enum class Reader { Vmf, VmfWithYield, Bsp, LoadOnly };
 
 void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
-    // A fresh state per reading, as when the program opens its first map: the text's memory is
-    // new each time, as the floor's is.
+    // A new state per reading, as when the program opens its first map; its memory comes from
+    // the heap as the floor's does.
     core::MapState last;
     std::int64_t yieldCalls = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         core::MapState state;
         core::ResetMapState(state);
@@ -132,6 +136,7 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         benchmark::DoNotOptimize(state.WeaponSpawnCount);
         last = std::move(state); // frees the previous reading, as the floor frees its text
     }
+    faults.Report(run);
     const core::MapState& state = last;
     if (reader != Reader::LoadOnly) {
         const std::string wrong = CheckResult(state, map.manifest, reader != Reader::Bsp);
@@ -167,7 +172,6 @@ void AddRealMap(const std::string& folder, const std::string& file, const std::s
         benchmark::RegisterBenchmark(name.c_str(),
                                      [map, body](benchmark::State& run) { body(run, map); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
             ->MinTime(0.05)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);
@@ -190,6 +194,8 @@ void RegisterReaderBenchmarks(const BenchOptions& options) {
     for (const int megabytes : options.mapSizes) {
         const std::string size = std::to_string(megabytes) + "MB";
         // Nine repetitions of each map keep the medians steady and the whole set within its time.
+        // The time is the process's processor time (the reading runs on the calling thread, the
+        // system's copy of the file included), which leaves out the moments the core ran others.
         const int repetitions = 9;
         auto add = [&](const std::string& name, MapKind kind, auto body) {
             const MapShape shape = StandardShape(kind, megabytes);
@@ -206,7 +212,6 @@ void RegisterReaderBenchmarks(const BenchOptions& options) {
                                              body(run, map);
                                          })
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
                 ->MinTime(0.05)
                 ->Repetitions(repetitions)
                 ->ReportAggregatesOnly(true);

@@ -4,6 +4,7 @@
 // The main window runs offscreen, driven through its handlers.
 
 #include "bench/BenchRegistry.h"
+#include "bench/PageFaults.h"
 #include "bench/SpawnFixture.h"
 #include "bench/WindowFixture.h"
 
@@ -78,6 +79,7 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
     PauseMeter meter;
     qint64 longest = 0;
     int ticks = 0;
+    const PageFaults faults;
     for (auto _ : run) {
         meter.Start();
         window.mnuBSPorVMF_Click(1);
@@ -89,6 +91,7 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
             return;
         }
     }
+    faults.Report(run);
     run.counters["longest_pause_ms"] = static_cast<double>(longest);
     run.counters["ticks"] = static_cast<double>(ticks); // of the 5 ms timer, during one reading
     run.counters["spawns"] =
