@@ -10,6 +10,7 @@
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +43,16 @@ bool SameSpawnPoints(const core::MapState& state, core::SpawnKind kind,
     const std::size_t count = state.SpawnCount(kind);
     return count == saved.size() && std::equal(saved.begin(), saved.end(), table.begin());
 }
+
+/// The note that offers the copy. Its close box closes it without an answer: the offer stays in
+/// the File menu.
+class RecoveryNote final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+};
 
 } // namespace
 
@@ -143,11 +154,13 @@ void frmMain::ShowRecoveryOffer(const std::filesystem::path& map, loadout::Recov
 
     const QString time =
         QDateTime::fromSecsSinceEpoch(m_offered->Time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    auto* note = new QMessageBox(
+    const std::size_t count = loadout::ChangedSpawnPoints(changes.value().Changes);
+    auto* note = new RecoveryNote(
         QMessageBox::Information, MainCaption,
-        QStringLiteral("Edits of your last session on %1 can be restored (%2 spawn points, %3)")
+        QStringLiteral("Edits of your last session on %1 can be restored (%2 spawn point%3, %4)")
             .arg(name)
-            .arg(loadout::ChangedSpawnPoints(changes.value().Changes))
+            .arg(count)
+            .arg(count == 1 ? QString() : QStringLiteral("s"))
             .arg(time),
         QMessageBox::NoButton, this);
     note->setObjectName(OfferName);

@@ -144,9 +144,10 @@ void Drop(frmMain& window, const QString& file) {
 }
 
 QString ExpectedOffer(const QString& name, int spawnPoints, std::int64_t time) {
-    return QStringLiteral("Edits of your last session on %1 can be restored (%2 spawn points, %3)")
+    return QStringLiteral("Edits of your last session on %1 can be restored (%2 spawn %3, %4)")
         .arg(name)
         .arg(spawnPoints)
+        .arg(spawnPoints == 1 ? QStringLiteral("point") : QStringLiteral("points"))
         .arg(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
@@ -260,6 +261,11 @@ void frmMainRecoveryTest::restoreGivesBackTheValuesBeforeExit() {
     QCOMPARE(ValuesOf(second.f.state), fresh); // nothing applied without the user's word
 
     if (byMenu) {
+        // The note closed by its close box: the offer stays in the File menu.
+        QVERIFY(offer->close());
+        QTRY_VERIFY(second.Offer() == nullptr);
+        QVERIFY(second.f.Action("mnuRestore")->isEnabled());
+        QCOMPARE(ValuesOf(second.f.state), fresh);
         second.f.Action("mnuRestore")->trigger();
     } else {
         offer->findChild<QPushButton*>(QStringLiteral("cmdRestore"))->click();
