@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     tambrix::bench::RegisterWorstShapeBenchmarks(options);
     tambrix::bench::RegisterRealMapBenchmarks(options.realMapFolder);
     tambrix::bench::RegisterGeometryBenchmarks(options);
+    tambrix::bench::RegisterHostileGeometryBenchmarks(options);
     tambrix::bench::RegisterLoadoutBenchmarks();
     tambrix::bench::RegisterImportBenchmarks();
 #ifdef TAMBRIX_BENCH_WINDOW

@@ -29,6 +29,11 @@ void RegisterWorstShapeBenchmarks(const BenchOptions& options);
 /// memory and the reading's heap peak per byte of the file as counters.
 void RegisterGeometryBenchmarks(const BenchOptions& options);
 
+/// BM_HostileGeometry_ and BM_Floor_Hostile_ for compiled and editor maps built to make the
+/// overview's reading work hard, and BM_GeometryStop_ for the largest: the time from a request to
+/// stop to the end of the reading. The maps are made on first use.
+void RegisterHostileGeometryBenchmarks(const BenchOptions& options);
+
 /// BM_BuildLoadoutText_, BM_ReservedWrite_, BM_LoadoutColourRuns_ and BM_Memchr_ for 1,000,
 /// 10,000 and 100,000 spawn points.
 void RegisterLoadoutBenchmarks();

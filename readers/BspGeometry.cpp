@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 
 namespace tambrix::readers {
@@ -111,6 +112,46 @@ void CollectEntities(std::string_view text, MapGeometry& geometry, const std::st
     }
 }
 
+/// The runs of surface edges walked so far, as disjoint, non-touching stretches [start, end).
+class WalkedRuns {
+public:
+    /// Calls `walk(from, to)` for every part of [lo, hi) not walked before, then counts the whole
+    /// of it as walked.
+    template <class Visit> void Walk(std::uint64_t lo, std::uint64_t hi, Visit walk) {
+        if (lo >= hi) {
+            return;
+        }
+        auto next = m_runs.upper_bound(lo);
+        std::map<std::uint64_t, std::uint64_t>::iterator host;
+        std::uint64_t cursor = lo;
+        if (next != m_runs.begin() && std::prev(next)->second >= lo) {
+            host = std::prev(next);
+            if (host->second >= hi) {
+                return; // walked already, as faces that claim the same run again are
+            }
+            cursor = host->second;
+        } else {
+            host = m_runs.emplace_hint(next, lo, lo);
+        }
+        // The host run grows up to hi, taking in the runs it reaches.
+        while (next != m_runs.end() && next->first <= hi) {
+            if (next->first > cursor) {
+                walk(cursor, next->first);
+            }
+            cursor = std::max(cursor, next->second);
+            next = m_runs.erase(next);
+        }
+        if (cursor < hi) {
+            walk(cursor, hi);
+            cursor = hi;
+        }
+        host->second = cursor;
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> m_runs;
+};
+
 void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_token& stop) {
     std::string why;
     bool cancelled = false;
@@ -131,6 +172,7 @@ void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_toke
     const std::size_t vertexCount = vertices->size() / VertexSize;
     const std::size_t edgeCount = edges->size() / EdgeSize;
     const std::size_t surfEdgeCount = surfEdges->size() / SurfEdgeSize;
+    const std::string_view surfEdgeBytes = *surfEdges;
     const std::size_t faceCount = faces->size() / FaceSize;
     if (models->size() < ModelSize) {
         geometry.EntitiesOnlyReason = "it has no world model";
@@ -151,8 +193,11 @@ void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_toke
             begin + static_cast<std::uint64_t>(wantedFaces) - std::max(begin, end);
     }
 
-    // An edge is shared by the faces on both its sides: it is marked, then drawn once.
+    // An edge is shared by the faces on both its sides: it is marked, then drawn once. A run of
+    // surface edges that an earlier face walked is not walked again, so that faces claiming the
+    // same runs over and over cost no more than the surface edges the lump holds.
     std::vector<std::uint64_t> used((edgeCount + 63) / 64);
+    WalkedRuns walkedRuns;
     std::uint64_t nextCheck = EdgesBetweenStopChecks;
     std::uint64_t walked = 0;
     for (std::uint64_t face = begin; face < end; ++face) {
@@ -171,16 +216,22 @@ void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_toke
             continue;
         }
         ++geometry.Faces;
-        walked += static_cast<std::uint64_t>(count);
-        for (std::int64_t i = first; i < first + count; ++i) {
-            const std::int64_t surfEdge = ReadI32(*surfEdges, static_cast<std::size_t>(i) * 4);
-            const auto index = static_cast<std::uint64_t>(surfEdge < 0 ? -surfEdge : surfEdge);
-            if (index >= edgeCount) {
-                ++geometry.Skipped.Edges;
-                continue;
-            }
-            used[index / 64] |= std::uint64_t{1} << (index % 64);
-        }
+        walkedRuns.Walk(static_cast<std::uint64_t>(first),
+                        static_cast<std::uint64_t>(first + count),
+                        [&](std::uint64_t from, std::uint64_t to) {
+                            walked += to - from;
+                            for (std::uint64_t i = from; i < to; ++i) {
+                                const std::int64_t surfEdge =
+                                    ReadI32(surfEdgeBytes, static_cast<std::size_t>(i) * 4);
+                                const auto index =
+                                    static_cast<std::uint64_t>(surfEdge < 0 ? -surfEdge : surfEdge);
+                                if (index >= edgeCount) {
+                                    ++geometry.Skipped.Edges;
+                                    continue;
+                                }
+                                used[index / 64] |= std::uint64_t{1} << (index % 64);
+                            }
+                        });
     }
 
     std::size_t marked = 0;

@@ -499,6 +499,100 @@ INSTANTIATE_TEST_SUITE_P(
                     Skip(&SkippedParts::Coordinates, 1), 8, false, 0}),
     test::RowName());
 
+/// A world of `edges` edges in a row along the X axis (edge i from vertex i to vertex i + 1, 2
+/// units apart), surface edges 1 to `edges` - 1 (surface edge `badAt` naming an edge that is not
+/// there), and faces given as (first surface edge, count).
+BspLumps RowOfEdges(std::uint32_t edges, std::uint32_t badAt,
+                    const std::vector<std::pair<std::int32_t, std::int32_t>>& faces) {
+    BspLumps bsp;
+    std::string vertices, edgeLump, surfEdges, faceLump;
+    for (std::uint32_t i = 0; i <= edges; ++i) {
+        vertices += F32(static_cast<float>(i * 2)) + F32(0) + F32(0);
+    }
+    for (std::uint32_t i = 0; i < edges; ++i) {
+        edgeLump += U16(i) + U16(i + 1);
+    }
+    for (std::uint32_t i = 1; i < edges; ++i) {
+        surfEdges += U32(i == badAt ? 0x7FFFFFFFu : (i % 2 == 0 ? i : 0u - i));
+    }
+    for (const auto& [first, count] : faces) {
+        faceLump += Face(first, count);
+    }
+    bsp.lumps[0] = "{\n\"origin\" \"8 8 0\"\n\"classname\" \"light\"\n}\n";
+    bsp.lumps[3] = vertices;
+    bsp.lumps[7] = faceLump;
+    bsp.lumps[12] = edgeLump;
+    bsp.lumps[13] = surfEdges;
+    bsp.lumps[14] = Model(0, static_cast<std::int32_t>(faces.size()));
+    return bsp;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> SameRun(std::size_t faces, std::int32_t first,
+                                                           std::int32_t count) {
+    return std::vector<std::pair<std::int32_t, std::int32_t>>(faces, {first, count});
+}
+
+struct WorkCase {
+    const char* name;
+    std::function<std::string()> file;
+    std::uint64_t faces;  ///< faces drawn
+    std::size_t edges;    ///< segments drawn
+    SkippedParts skipped; ///< what was passed over
+};
+
+class CompiledMapWork : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(CompiledMapWork, FacesClaimingRunsAgainGiveEachEdgeOnce) {
+    const MapGeometry geometry = CompiledMapGeometry(GetParam().file());
+    EXPECT_EQ(geometry.Faces, GetParam().faces);
+    EXPECT_EQ(geometry.Edges.size(), GetParam().edges);
+    EXPECT_EQ(geometry.Skipped, GetParam().skipped);
+    EXPECT_TRUE(geometry.EntitiesOnlyReason.empty()) << geometry.EntitiesOnlyReason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompiledMapWork,
+    ::testing::Values(
+        // 20,000 faces that each claim the same 32,767 surface edges: one walk of the run.
+        WorkCase{"LargeFaceCountOnOneRun",
+                 [] { return RowOfEdges(32768, 100, SameRun(20000, 0, 32767)).File(); }, 20000,
+                 32766, Skip(&SkippedParts::Edges, 1)},
+        WorkCase{"RunsThatOverlapInPart",
+                 [] {
+                     return RowOfEdges(64, 8, {{0, 10}, {5, 10}, {12, 8}, {40, 5}, {2, 1}, {0, 45}})
+                         .File();
+                 },
+                 6, 44, Skip(&SkippedParts::Edges, 1)},
+        WorkCase{"OverlappingLumps",
+                 [] {
+                     // 1,000 faces that each claim surface edges 0 to 4,094, in a lump that is
+                     // also the surface-edge lump: read as surface edges its records name edges
+                     // 0 and 4,095 only.
+                     BspLumps bsp = RowOfEdges(4096, 0, {});
+                     bsp.lumps[13].clear();
+                     for (int i = 0; i < 1000; ++i) {
+                         bsp.lumps[13] += Face(0, 4095);
+                     }
+                     bsp.lumps[14] = Model(0, 1000);
+                     bsp.lumps.erase(7);
+                     const std::string probe = bsp.File();
+                     bsp.entries[7] = {I32At(probe, 8 + 13 * 16), I32At(probe, 8 + 13 * 16 + 4)};
+                     return bsp.File();
+                 },
+                 1000, 2, SkippedParts{}},
+        WorkCase{"FaceLumpCompressed64To1",
+                 [] {
+                     // 90,000 faces claiming the same 4,094 surface edges: the face lump decodes
+                     // to about 60 times the file.
+                     BspLumps bsp = RowOfEdges(4096, 0, SameRun(90000, 1, 4094));
+                     core::Result<std::string> packed = EncodeLzmaLump(bsp.lumps[7]);
+                     EXPECT_TRUE(packed);
+                     bsp.lumps[7] = std::move(packed).value();
+                     return bsp.File();
+                 },
+                 90000, 4094, SkippedParts{}}),
+    test::RowName());
+
 TEST(CompiledMapGeometry, LumpsNamingOneCompressedBlobDecodeItOnce) {
     // Five geometry lumps point at the same compressed bytes: one decoded text serves them all.
     std::string blob;
