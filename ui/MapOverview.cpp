@@ -5,6 +5,8 @@
 #include "ui/UserPrefs.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QItemSelection>
@@ -815,6 +817,8 @@ void MapOverview::StopReading() {
 
 void MapOverview::ShowMap() {
     StopReading();
+    setWindowTitle(QStringLiteral("Map Overview - ") +
+                   QFileInfo(PathToQt(m_state.MapPath)).fileName());
     m_geometry.reset();
     m_canvas->SetGeometry(nullptr);
     m_readError.clear();
@@ -1002,7 +1006,7 @@ void MapOverview::SelectFromBand(const std::vector<OverviewCanvas::Marker>& mark
     }
 }
 
-QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area) {
+QRect FrameBeside(const QRect& main, const QRect& lists, QSize size, int least, const QRect& area) {
     size = size.boundedTo(area.size());
     const int top = std::clamp(main.top(), area.top(), area.bottom() - size.height() + 1);
     const int fits = std::min(size.width(), least);
@@ -1015,45 +1019,70 @@ QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area) {
         const int width = std::min(size.width(), leftRoom);
         return QRect(main.left() - width, top, width, size.height());
     }
-    return QRect(area.right() - size.width() + 1, top, size.width(), size.height());
+    const int left = area.right() - size.width() + 1;
+    const int below = area.bottom() - lists.bottom();
+    const int above = lists.top() - area.top();
+    if (below >= above) {
+        return QRect(left, lists.bottom() + 1, size.width(), std::min(size.height(), below));
+    }
+    const int height = std::min(size.height(), above);
+    return QRect(left, lists.top() - height, size.width(), height);
+}
+
+QRect OverviewFrame(const QRect& main, const QRect& lists, const QRect& remembered, QSize size,
+                    int least, const QRect& area) {
+    if (!remembered.isEmpty()) {
+        QRect frame(main.topLeft() + remembered.topLeft(),
+                    remembered.size().boundedTo(area.size()));
+        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+        if (!frame.intersects(lists)) {
+            return frame;
+        }
+        size = frame.size();
+    }
+    return FrameBeside(main, lists, size, least, area);
+}
+
+QMargins MapOverview::FrameMargins() const {
+    const QWidget& framed =
+        isVisible() || m_mainWindow == nullptr ? static_cast<const QWidget&>(*this) : *m_mainWindow;
+    const QRect frame = framed.frameGeometry();
+    const QRect inside = framed.geometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                    frame.right() - inside.right(), frame.bottom() - inside.bottom());
 }
 
 void MapOverview::PlaceBesideMainWindow() {
-    const QScreen* screen = m_mainWindow != nullptr ? m_mainWindow->screen() : this->screen();
-    const QRect remembered = OverviewPlace();
-    if (remembered.isValid()) {
-        resize(remembered.size());
-        QRect frame(remembered.topLeft(), frameGeometry().size());
-        // Kept on the screen the main window is on.
-        if (screen != nullptr) {
-            const QRect area = screen->availableGeometry();
-            if (frame.width() > area.width() || frame.height() > area.height()) {
-                resize(std::min(width(), area.width() - (frame.width() - width())),
-                       std::min(height(), area.height() - (frame.height() - height())));
-                frame.setSize(frameGeometry().size());
-            }
-            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
-        }
-        move(frame.topLeft());
-        return;
-    }
     if (m_mainWindow == nullptr) {
         return;
     }
     // Before it is first shown this window has no frame yet: it gets the main window's, so that
     // placing its inside by the main window's frame lines the two title bars up.
+    const QMargins margins = FrameMargins();
     const QRect mainFrame = m_mainWindow->frameGeometry();
-    const QRect mainInside = m_mainWindow->geometry();
-    const QMargins frameMargins(
-        mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
-        mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
-    const int sides = frameMargins.left() + frameMargins.right();
+    QRect lists;
+    for (const SpawnEditGroup* group : {&m_weapons, &m_items}) {
+        lists |= QRect(group->ListFrame->mapToGlobal(QPoint(0, 0)), group->ListFrame->size());
+    }
+    QRect remembered = OverviewPlace();
+    if (!remembered.isEmpty()) {
+        remembered.setSize(remembered.size().grownBy(margins));
+    }
+    const QScreen* screen = m_mainWindow->screen();
     const QRect area = screen != nullptr ? screen->availableGeometry()
                                          : QRect(mainFrame.topLeft(), QSize(1 << 20, 1 << 20));
-    const QRect frame =
-        FrameBeside(mainFrame, size().grownBy(frameMargins), LeastBesideWidth + sides, area);
-    setGeometry(frame.marginsRemoved(frameMargins));
+    const QRect frame = OverviewFrame(mainFrame, lists, remembered, size().grownBy(margins),
+                                      LeastBesideWidth + margins.left() + margins.right(), area);
+    setGeometry(frame.marginsRemoved(margins));
+}
+
+void MapOverview::RememberPlace() {
+    if (m_mainWindow == nullptr || !m_placed) {
+        return;
+    }
+    const QPoint from = frameGeometry().topLeft() - m_mainWindow->frameGeometry().topLeft();
+    RememberOverviewPlace(QRect(from, size()));
 }
 
 void MapOverview::showEvent(QShowEvent* event) {
@@ -1065,7 +1094,7 @@ void MapOverview::showEvent(QShowEvent* event) {
 }
 
 void MapOverview::closeEvent(QCloseEvent* event) {
-    RememberOverviewPlace(QRect(frameGeometry().topLeft(), size()));
+    RememberPlace();
     QWidget::closeEvent(event);
 }
 

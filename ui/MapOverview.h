@@ -180,10 +180,19 @@ private:
 };
 
 /// The frame of a window whose frame is `size`, placed beside `main` (the main window's frame)
-/// within `area`: to the right, top edges aligned; where the right has no room for `least`
-/// pixels, to the left; where neither side has, at the right edge of the area, over the main
-/// window. Beside the main window the width shrinks to the room there, never below `least`.
-QRect FrameBeside(const QRect& main, QSize size, int least, const QRect& area);
+/// within `area`, `lists` being the frames of the main window's spawn lists: to the right, top
+/// edges aligned; where the right has no room for `least` pixels, to the left; where neither side
+/// has, at the right edge of the area below the lists or above them, where there is more room,
+/// its height shrunk to that room. Beside the main window the width shrinks to the room there,
+/// never below `least`.
+QRect FrameBeside(const QRect& main, const QRect& lists, QSize size, int least, const QRect& area);
+
+/// Where the overview's frame opens: where it stood last, relative to the main window,
+/// `remembered` (its top-left from the top-left of `main`, and its frame's size; empty when none
+/// is), moved inside `area`; beside the main window as FrameBeside places a frame of `size`
+/// when nothing is remembered or when that place would cover the spawn lists, `lists`.
+QRect OverviewFrame(const QRect& main, const QRect& lists, const QRect& remembered, QSize size,
+                    int least, const QRect& area);
 
 /// Reads the shape of the map at a path, of a kind, until told to stop (as
 /// readers::ReadMapGeometryFile does). Runs on a thread of its own.
@@ -220,6 +229,10 @@ public:
     /// Spawn points with no position, of both kinds.
     int WithoutPosition() const { return m_withoutPosition; }
 
+    /// Remembers where the window stands, relative to the main window, for the next time it
+    /// opens; also in a later run.
+    void RememberPlace();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -240,6 +253,9 @@ private:
         return kind == core::WeaponKind ? m_weapons : m_items;
     }
     void PlaceBesideMainWindow();
+    /// The main window's frame, and the frame of the window itself once shown; its margins as
+    /// the frame of the main window has them before that.
+    QMargins FrameMargins() const;
     void ShowNote();
 
     core::MapState& m_state;

@@ -13,7 +13,8 @@ namespace {
 const QString RecentKey = QStringLiteral("recentMaps");
 const QString MapFolderKey = QStringLiteral("dialogs/mapFolder");
 const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
-const QString OverviewPlaceKey = QStringLiteral("windows/overview");
+// Relative to the main window; the key of the screen positions kept before is not read.
+const QString OverviewPlaceKey = QStringLiteral("windows/overviewFromMain");
 const QString RecoveryKey = QStringLiteral("recovery/keepCopies");
 
 /// Where the store lives for this run: empty for the user's own settings place, else the INI
@@ -125,7 +126,9 @@ QRect OverviewPlace() {
 }
 
 void RememberOverviewPlace(const QRect& place) {
-    SetValue(OverviewPlaceKey, place);
+    if (Value(OverviewPlaceKey).toRect() != place) {
+        SetValue(OverviewPlaceKey, place);
+    }
 }
 
 } // namespace tambrix::ui

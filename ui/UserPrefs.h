@@ -42,10 +42,12 @@ void RememberLoadoutFolder(const QString& loadoutPath);
 /// "keepCopies" of the group "recovery", true unless it reads false.
 bool KeepsRecoveryCopies();
 
-/// Where the Map Overview window stood last (frame position and client size); empty before it
-/// was first closed.
+/// Where the Map Overview window stood last, relative to the main window: the top-left of its
+/// frame from the top-left of the main window's frame, and its client size; empty before it was
+/// first closed.
 QRect OverviewPlace();
-/// Remembers the place of the Map Overview window.
+/// Remembers the place of the Map Overview window, as OverviewPlace gives it; writes nothing
+/// when that place is remembered already.
 void RememberOverviewPlace(const QRect& place);
 
 } // namespace tambrix::ui

@@ -768,11 +768,15 @@ void frmMain::mnuExit_Click() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Leaving asks nothing and writes nothing. A reading in progress runs to its end, hidden,
-    // and the program then ends.
+    // Leaving asks nothing and writes no map and no settings file (only where the overview stood
+    // goes to the user's own preferences). A reading in progress runs to its end, hidden, and
+    // the program then ends.
     m_exitRequested = true;
     if (m_recovery != nullptr) {
         m_recovery->Leave(); // the copy written last stays as it is
+    }
+    if (m_overview != nullptr && m_overview->isVisible()) {
+        m_overview->RememberPlace(); // where the next run opens it
     }
     event->accept();
     QCoreApplication::quit();

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/ScrollBar.h"
+#include "ui/UserPrefs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,6 +173,16 @@ std::unique_ptr<OverviewCanvas> ShownCanvas(QSize size) {
     return canvas;
 }
 
+/// The frames of the two spawn lists, on the screen.
+QRect ListsOnScreen(const MainFixture& f) {
+    QRect lists;
+    for (const char* name : {"Frame1", "Frame2"}) {
+        const auto* frame = f.Find<QWidget>(name);
+        lists |= QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    }
+    return lists;
+}
+
 /// Where the map point (x, y) is drawn.
 QPoint At(const MapOverview& overview, double x, double y) {
     const OverviewCanvas& canvas = *overview.Canvas();
@@ -196,6 +207,7 @@ private slots:
     void opensBesideTheMainWindowWithTheMapShape();
     void placesItsFrameBesideTheMainWindow_data();
     void placesItsFrameBesideTheMainWindow();
+    void remembersItsPlaceFromTheMainWindow();
     void clickOnMarkerSelectsItsEntryInItsKindOnly();
     void ctrlAndShiftClicksExtendTheSelection();
     void overlappingMarkersGiveTheTopmost();
@@ -241,14 +253,17 @@ void MapOverviewTest::opensBesideTheMainWindowWithTheMapShape() {
     MapOverview* overview = f.window->OverviewWindow();
     QVERIFY(overview != nullptr);
     QVERIFY(overview->isVisible());
-    QCOMPARE(overview->windowTitle(), QStringLiteral("Map Overview"));
-    // To the right of the main window, top edges aligned, as far as the screen has room.
+    QCOMPARE(overview->windowTitle(), QStringLiteral("Map Overview - placed.vmf"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Tambrix Beta"));
+    // Beside the main window as far as the screen has room, never over the lists.
     const QRect main = f.window->frameGeometry();
     const QRect frame = overview->frameGeometry();
     const QRect screen = f.window->screen()->availableGeometry();
     QVERIFY(screen.contains(frame));
+    QVERIFY(!frame.intersects(ListsOnScreen(f)));
     const int sides = frame.width() - overview->width();
-    QCOMPARE(frame, FrameBeside(main, QSize(640 + sides, 480 + frame.height() - overview->height()),
+    QCOMPARE(frame, FrameBeside(main, ListsOnScreen(f),
+                                QSize(640 + sides, 480 + frame.height() - overview->height()),
                                 360 + sides, screen));
     // The box brush of the world and the light, once read.
     QTRY_VERIFY(!overview->GeometryPending());
@@ -737,34 +752,109 @@ void MapOverviewTest::aNewShapeAtTheSameAddressIsDrawnAnew() {
 
 void MapOverviewTest::placesItsFrameBesideTheMainWindow_data() {
     QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("remembered");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRect>("expected");
+    // The lists lie in the main window's frame from 8 pixels in and 39 down, 121 high.
     const QRect wide(0, 0, 1600, 1000);
     const QSize size(640, 480);
+    const QRect none;
     QTest::newRow("right, top edges aligned")
-        << QRect(100, 100, 368, 286) << size << wide << QRect(468, 100, 640, 480);
+        << QRect(100, 100, 368, 286) << none << size << wide << QRect(468, 100, 640, 480);
     QTest::newRow("narrower to fit on the right")
-        << QRect(700, 100, 368, 286) << size << wide << QRect(1068, 100, 532, 480);
+        << QRect(700, 100, 368, 286) << none << size << wide << QRect(1068, 100, 532, 480);
     QTest::newRow("left where the right has too little room")
-        << QRect(1200, 100, 368, 286) << size << wide << QRect(560, 100, 640, 480);
-    QTest::newRow("over the main window where no side has room")
-        << QRect(220, 50, 368, 286) << size << QRect(0, 0, 800, 600) << QRect(160, 50, 640, 480);
+        << QRect(1200, 100, 368, 286) << none << size << wide << QRect(560, 100, 640, 480);
+    QTest::newRow("no side has room: below the lists")
+        << QRect(220, 50, 368, 286) << none << size << QRect(0, 0, 800, 600)
+        << QRect(160, 210, 640, 390);
+    QTest::newRow("no side has room: above the lists, where there is more")
+        << QRect(220, 380, 368, 286) << none << size << QRect(0, 0, 800, 700)
+        << QRect(160, 0, 640, 419);
     QTest::newRow("top kept on the screen")
-        << QRect(100, 700, 368, 286) << size << wide << QRect(468, 520, 640, 480);
+        << QRect(100, 700, 368, 286) << none << size << wide << QRect(468, 520, 640, 480);
     QTest::newRow("no larger than the screen")
-        << QRect(0, 0, 368, 286) << QSize(2000, 1200) << wide << QRect(368, 0, 1232, 1000);
+        << QRect(0, 0, 368, 286) << none << QSize(2000, 1200) << wide << QRect(368, 0, 1232, 1000);
     QTest::newRow("screen not at the origin")
-        << QRect(1700, 40, 368, 286) << size << QRect(1600, 0, 1920, 1080)
+        << QRect(1700, 40, 368, 286) << none << size << QRect(1600, 0, 1920, 1080)
         << QRect(2068, 40, 640, 480);
+    QTest::newRow("remembered: where it stood from the main window, which moved")
+        << QRect(300, 200, 368, 286) << QRect(380, -20, 700, 500) << size << wide
+        << QRect(680, 180, 700, 500);
+    QTest::newRow("remembered over the left half of the main window: beside it instead")
+        << QRect(616, 357, 368, 286) << QRect(-500, 0, 700, 500) << size << wide
+        << QRect(984, 357, 616, 500);
+    QTest::newRow("remembered below the main window, clear of the lists")
+        << QRect(300, 100, 368, 286) << QRect(0, 290, 640, 480) << size << wide
+        << QRect(300, 390, 640, 480);
+    QTest::newRow("remembered over the editing groups under the lists")
+        << QRect(300, 100, 368, 286) << QRect(0, 170, 640, 480) << size << wide
+        << QRect(300, 270, 640, 480);
+    QTest::newRow("remembered partly off the screen: moved onto it")
+        << QRect(100, 100, 368, 286) << QRect(1400, 0, 640, 480) << size << wide
+        << QRect(960, 100, 640, 480);
+    QTest::newRow("moved onto the screen it would cover the lists: beside instead")
+        << QRect(1100, 100, 368, 286) << QRect(400, 0, 640, 480) << size << wide
+        << QRect(460, 100, 640, 480);
+    QTest::newRow("remembered larger than the screen")
+        << QRect(0, 0, 368, 286) << QRect(368, 0, 2000, 1200) << size << wide
+        << QRect(368, 0, 1232, 1000);
 }
 
 void MapOverviewTest::placesItsFrameBesideTheMainWindow() {
     QFETCH(QRect, main);
+    QFETCH(QRect, remembered);
     QFETCH(QSize, size);
     QFETCH(QRect, area);
     QFETCH(QRect, expected);
-    QCOMPARE(FrameBeside(main, size, 360, area), expected);
+    const QRect lists(main.left() + 8, main.top() + 39, main.width() - 16, 121);
+    const QRect frame = OverviewFrame(main, lists, remembered, size, 360, area);
+    QCOMPARE(frame, expected);
+    QVERIFY(!frame.intersects(lists));
+    QVERIFY(area.contains(frame));
+}
+
+void MapOverviewTest::remembersItsPlaceFromTheMainWindow() {
+    MainFixture f;
+    const QString path = test::WriteFile(f.dir, "placed.vmf", OverviewVmf(Standard));
+    f.window->move(0, 0);
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    MapOverview* overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    // The user puts it beside the main window, then closes the map with it.
+    const QPoint from = f.window->frameGeometry().topLeft();
+    overview->setGeometry(QRect(from + QPoint(400, 20), QSize(300, 200)));
+    const QPoint offset = overview->frameGeometry().topLeft() - from;
+    f.Action("mnuClose")->trigger();
+    QVERIFY(f.window->OverviewWindow() == nullptr);
+
+    // The main window stands elsewhere the next time: the overview keeps its place beside it.
+    f.window->move(20, 30);
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QCOMPARE(overview->frameGeometry().topLeft() - f.window->frameGeometry().topLeft(), offset);
+    QCOMPARE(overview->size(), QSize(300, 200));
+
+    // A place over the lists is never taken again.
+    overview->setGeometry(QRect(f.window->geometry().topLeft(), QSize(300, 200)));
+    f.Action("mnuClose")->trigger();
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QVERIFY(!overview->frameGeometry().intersects(ListsOnScreen(f)));
+    QCOMPARE(overview->size(), QSize(300, 200));
+
+    // Leaving the program with the overview open remembers it too, for the next run.
+    overview->setGeometry(
+        QRect(f.window->frameGeometry().topLeft() + QPoint(420, 40), QSize(320, 210)));
+    const QPoint left = overview->frameGeometry().topLeft() - f.window->frameGeometry().topLeft();
+    f.Action("mnuExit")->trigger();
+    QCOMPARE(OverviewPlace(), QRect(left, QSize(320, 210)));
 }
 
 QTEST_MAIN(MapOverviewTest)
