@@ -13,8 +13,9 @@ struct BenchOptions {
     std::string realMapFolder;              ///< maps that real users made, read in place
 };
 
-/// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_Floor_Bsp_ and
-/// BM_OpenBsp_ for every map size; the maps are made on first use.
+/// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_HashFile_Vmf_,
+/// BM_Floor_Bsp_, BM_HashFile_Bsp_ and BM_OpenBsp_ for every map size; the maps are made on
+/// first use.
 void RegisterReaderBenchmarks(const BenchOptions& options);
 
 /// Figure and floor for the largest real editor and compiled maps in `folder`, read in place:
@@ -45,10 +46,10 @@ void RegisterLoadoutBenchmarks();
 /// BM_ReadLoadout_Written_200000, 200,000 blocks as the program writes them.
 void RegisterImportBenchmarks();
 
-/// BM_WindowOpenVmf_ for every map size; BM_CreateLoadoutPlain_ and BM_CreateLoadoutColoured_ for
-/// 5,000 and 25,000 spawn points; BM_ColorizedSwitch_25000; BM_SetDelayOnSelected_5000 and
-/// BM_ChangeSelection_5000.
-/// Registers nothing unless a QApplication exists.
+/// BM_WindowOpenVmf_ and BM_WindowOpenVmfHashInline_ for every map size; BM_CreateLoadoutPlain_ and
+/// BM_CreateLoadoutColoured_ for 5,000 and 25,000 spawn points; BM_ColorizedSwitch_25000;
+/// BM_SetDelayOnSelected_5000 and BM_ChangeSelection_5000. Registers nothing unless a QApplication
+/// exists.
 void RegisterWindowBenchmarks(const BenchOptions& options);
 
 /// BM_OverviewFirstPicture_ for every map size (editor maps), BM_OverviewFrame_1000000 and its
@@ -61,7 +62,8 @@ void RegisterOverviewBenchmarks(const BenchOptions& options);
 
 /// BM_UndoChange_25000 and BM_RedoChange_25000 (a change of 25,000 selected spawn points taken
 /// back and made again in the window); BM_StepMemory_1_of_25000 and BM_StepMemory_25000_of_25000
-/// (the bytes a step holds); BM_Reload_25000 (File > Reload, with the readings it keeps).
+/// (the bytes a step holds); BM_Reload_25000 (File > Reload of the map written again, with the
+/// readings it keeps) and BM_ReloadUnchanged_25000 (File > Reload of the same bytes).
 /// Registers nothing unless a QApplication exists.
 void RegisterUndoBenchmarks(const BenchOptions& options);
 

@@ -6,6 +6,7 @@
 #include "bench/MapGenerator.h"
 #include "bench/PageFaults.h"
 
+#include "core/ContentHash.h"
 #include "core/MapState.h"
 #include "readers/BspReader.h"
 #include "readers/MapLoader.h"
@@ -155,6 +156,23 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
     }
 }
 
+/// The hash of a map file's bytes that the window keeps from each reading, to tell a file written
+/// again with other bytes from one only touched: the file read in pieces and hashed, as the
+/// window's worker does it beside the reading.
+void HashMapFile(benchmark::State& run, const PreparedMap& map) {
+    std::uint64_t hash = 0;
+    for (auto _ : run) {
+        const std::optional<core::FileContent> content = core::HashFile(map.path);
+        if (!content || content->Size != map.manifest.fileBytes) {
+            run.SkipWithError("could not hash the map whole");
+            return;
+        }
+        hash = content->Hash;
+        benchmark::DoNotOptimize(hash);
+    }
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
+}
+
 /// Figure and floor for a real map, read where it lies. None of them holds a spawn point.
 void AddRealMap(const std::string& folder, const std::string& file, const std::string& label,
                 bool vmf) {
@@ -227,7 +245,9 @@ void RegisterReaderBenchmarks(const BenchOptions& options) {
             [](benchmark::State& run, const PreparedMap& map) {
                 Read(run, map, Reader::VmfWithYield);
             });
+        add("BM_HashFile_Vmf_" + size, MapKind::Vmf, HashMapFile);
         add("BM_Floor_Bsp_" + size, MapKind::Bsp, Floor);
+        add("BM_HashFile_Bsp_" + size, MapKind::Bsp, HashMapFile);
         add("BM_OpenBsp_" + size, MapKind::Bsp,
             [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Bsp); });
     }

@@ -18,6 +18,9 @@
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace tambrix::bench {
@@ -25,10 +28,12 @@ namespace {
 
 constexpr int SpawnPoints = 25000;
 
-/// The window, shown, with the map of SpawnPoints weapon spawn points open.
+/// The window, shown, with the map of SpawnPoints weapon spawn points open (or its copy at
+/// `path`).
 struct OpenWindow : MapWindow {
-    explicit OpenWindow(const BenchOptions& options)
-        : MapWindow(WeaponSpawnMap(options, SpawnPoints), options.settingsPath) {
+    explicit OpenWindow(const BenchOptions& options, const std::string& path = {})
+        : MapWindow(path.empty() ? WeaponSpawnMap(options, SpawnPoints) : path,
+                    options.settingsPath) {
         OpenMap();
         QCoreApplication::processEvents();
     }
@@ -109,11 +114,32 @@ void StepMemory(benchmark::State& run, const BenchOptions& options, int changed)
     run.counters["map_text_bytes"] = static_cast<double>(open.state.MapText.size());
 }
 
-/// File > Reload of the map of 25,000 spawn points, unchanged on disk, with every entry selected:
-/// the reading, the pairing by name, the lists refilled. The counters give the heap held beyond
-/// the open map after one reload and after each later one, in readings.
-void Reload(benchmark::State& run, const BenchOptions& options) {
-    OpenWindow open(options);
+/// A copy of the map of 25,000 spawn points that a reload benchmark may write again.
+std::string ReloadedMap(const BenchOptions& options) {
+    const std::filesystem::path map = WeaponSpawnMap(options, SpawnPoints);
+    const std::filesystem::path copy = map.parent_path() / ("reloaded_" + map.filename().string());
+    std::filesystem::copy_file(map, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy.string();
+}
+
+/// The map at `path` written again with `bytes`, as a compiler does.
+void Rewrite(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// File > Reload of the map of 25,000 spawn points with every entry selected: the reading, the
+/// pairing by name, the lists refilled. Before each reload (out of the time) the file is written
+/// again with a byte more or less at its end, so that there is something to read. The counters
+/// give the heap held beyond the open map after one reload and after each later one, in readings.
+/// With `unchanged` the file keeps its bytes: the reload finds that nothing changed.
+void Reload(benchmark::State& run, const BenchOptions& options, bool unchanged) {
+    const std::string path = ReloadedMap(options);
+    const std::string bytes = [&path] {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    OpenWindow open(options, path);
     if (open.Weapons().List->count() != SpawnPoints) {
         run.SkipWithError("the map did not give 25,000 entries");
         return;
@@ -130,10 +156,20 @@ void Reload(benchmark::State& run, const BenchOptions& options) {
     open.Weapons().Scroll->SetValue(30);
     open.window.History().Clear();
     const double reading = static_cast<double>(opened - closed);
+    while (open.window.IsHashingMapFile()) {
+        QCoreApplication::processEvents(); // the bytes read are known once their hash is
+    }
     const std::size_t base = HeapInUse();
     std::size_t firstHeld = 0;
     std::size_t held = 0;
+    bool longer = false;
     for (auto _ : run) {
+        if (!unchanged) {
+            run.PauseTiming();
+            longer = !longer;
+            Rewrite(path, longer ? bytes + "\n" : bytes);
+            run.ResumeTiming();
+        }
         open.window.mnuReload_Click();
         QCoreApplication::processEvents();
         held = HeapInUse() - base;
@@ -145,9 +181,14 @@ void Reload(benchmark::State& run, const BenchOptions& options) {
         open.Weapons().SelectedRows().size() != SpawnPoints) {
         run.SkipWithError("the reload lost values or the selection");
     }
+    if (unchanged && open.window.History().Stack().count() != 0) {
+        run.SkipWithError("the reload of the same bytes made a step");
+    }
     run.counters["reading_bytes"] = reading;
-    run.counters["held_first_in_readings"] = static_cast<double>(firstHeld) / reading;
-    run.counters["held_last_in_readings"] = static_cast<double>(held) / reading;
+    if (!unchanged) { // nothing more is held when nothing is read
+        run.counters["held_first_in_readings"] = static_cast<double>(firstHeld) / reading;
+        run.counters["held_last_in_readings"] = static_cast<double>(held) / reading;
+    }
 }
 
 } // namespace
@@ -167,11 +208,16 @@ void RegisterUndoBenchmarks(const BenchOptions& options) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    benchmark::RegisterBenchmark(("BM_Reload_" + std::to_string(SpawnPoints)).c_str(),
-                                 [options](benchmark::State& run) { Reload(run, options); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(10);
+    for (const bool unchanged : {false, true}) {
+        benchmark::RegisterBenchmark(
+            (std::string(unchanged ? "BM_ReloadUnchanged_" : "BM_Reload_") +
+             std::to_string(SpawnPoints))
+                .c_str(),
+            [options, unchanged](benchmark::State& run) { Reload(run, options, unchanged); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
+    }
     for (const int changed : {1, SpawnPoints}) {
         benchmark::RegisterBenchmark(
             ("BM_StepMemory_" + std::to_string(changed) + "_of_" + std::to_string(SpawnPoints))

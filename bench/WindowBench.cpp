@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace tambrix::bench {
@@ -68,7 +69,9 @@ private:
     int m_ticks = 0;
 };
 
-void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes) {
+/// With `hashInline` the window hashes the map's bytes on its own thread, as it does only for
+/// the F5 of a file whose hash nothing has yet; by default a worker hashes them beside it.
+void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes, bool hashInline) {
     std::string path;
     if (const auto manifest = StandardMap(options, MapKind::Vmf, megabytes, path); !manifest) {
         run.SkipWithError(manifest.error().message.c_str());
@@ -76,6 +79,9 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
     }
     MapWindow open(path, options.settingsPath);
     ui::frmMain& window = open.window;
+    if (hashInline) {
+        window.SetInlineHashLimit(std::numeric_limits<std::uint64_t>::max());
+    }
     PauseMeter meter;
     qint64 longest = 0;
     int ticks = 0;
@@ -299,14 +305,20 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
     static QTemporaryDir userSettings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
     for (const int megabytes : options.mapSizes) {
-        benchmark::RegisterBenchmark(
-            ("BM_WindowOpenVmf_" + std::to_string(megabytes) + "MB").c_str(),
-            [options, megabytes](benchmark::State& run) { ChooseMap(run, options, megabytes); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.05)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
+        for (const bool hashInline : {false, true}) {
+            benchmark::RegisterBenchmark(
+                (std::string(hashInline ? "BM_WindowOpenVmfHashInline_" : "BM_WindowOpenVmf_") +
+                 std::to_string(megabytes) + "MB")
+                    .c_str(),
+                [options, megabytes, hashInline](benchmark::State& run) {
+                    ChooseMap(run, options, megabytes, hashInline);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.05)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
+        }
     }
     // Plain and coloured side by side for each size, in the same run.
     for (const std::int32_t spawnPoints : {5000, 25000}) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tambrix::ui {
@@ -33,12 +34,21 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// A file as it was at `Stamp`, with the hash of its bytes then when it is known.
+struct HashedFile {
+    QString Path;
+    FileStamp Stamp;
+    std::optional<std::uint64_t> Hash;
+};
+
 /// A whole reading of a map as a reload step keeps it to bring it back: the state (tables,
-/// counts, text, path and reader), what was selected in it, and the file it was read from.
+/// counts, text, path and reader), what was selected in it, and the file it was read from with
+/// the hash of its bytes when it is known.
 struct HeldReading {
     core::MapState State;
     SpawnSelection Selection;
     FileStamp Stamp;
+    std::optional<std::uint64_t> Hash;
 };
 
 /// The steps of the user's edits of the open map, to be taken back and made again (QUndoStack).

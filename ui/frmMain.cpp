@@ -24,6 +24,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -140,6 +141,8 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path 
 }
 
 frmMain::~frmMain() {
+    // A hashing still running stops at its next piece; nothing waits for it.
+    m_hashing->future().cancel();
     // The steps go before the controls they show, and nothing tells them of the controls' end.
     disconnect(m_focusWatch);
     disconnect(&m_history->Stack(), nullptr, this, nullptr);
@@ -454,7 +457,7 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     m_state.SetOpenMap(PathFromQt(path), kind);
     SetStatusText(path);
     UpdateMapCommands();
-    FollowMapFile(stamp);
+    FollowMapFile(stamp, std::nullopt);
     AddRecentMap(path);
     FillRecentMenu();
     ShowMapCheck();
@@ -635,7 +638,7 @@ void frmMain::mnuClose_Click() {
     WithdrawRecoveryOffer();
     UpdateUnsavedNote();
     UpdateMapCommands();
-    FollowMapFile(FileStamp());
+    FollowMapFile(FileStamp(), std::nullopt);
     m_dialogs.CloseNote(this);
     if (m_overview != nullptr) {
         m_overview->close(); // the overview shows the open map only
@@ -727,8 +730,9 @@ void frmMain::SwapReading(HeldReading& held) {
     m_state.Revision = revision;
     std::swap(selection, held.Selection);
     std::swap(m_readStamp, held.Stamp);
+    std::swap(m_readHash, held.Hash);
     ShowReading(selection);
-    FollowMapFile(m_readStamp);
+    FollowMapFile(m_readStamp, m_readHash);
 }
 
 void frmMain::ShowReading(const SpawnSelection& selection) {

@@ -30,6 +30,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QProgressBar;
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 namespace tambrix::ui {
 
@@ -57,6 +58,10 @@ public:
     MapOverview* OverviewWindow() const { return m_overview.get(); }
     /// How often a reading of an editor map lets the window handle its events, in milliseconds.
     void SetYieldInterval(int milliseconds) { m_yieldIntervalMs = milliseconds; }
+    /// Map files of up to `bytes` are hashed on the window's thread, larger ones off it; by default
+    /// (DefaultInlineHashLimit) every one off it, since the hash costs about a third of a reading.
+    void SetInlineHashLimit(std::uint64_t bytes) { m_inlineHashLimit = bytes; }
+    static constexpr std::uint64_t DefaultInlineHashLimit = 0;
     /// The longest loadout text that Create Loadout makes (loadout::MaxLoadoutLength unless a
     /// test asks for less).
     void SetLoadoutLengthLimit(std::uint64_t bytes) { m_loadoutLengthLimit = bytes; }
@@ -113,6 +118,8 @@ public:
     /// "Not saved as a loadout" while the open map's values differ from those last saved in the
     /// output window or applied from a file; nothing otherwise.
     QString UnsavedNote() const;
+    /// True while a map file is hashed off the window's thread.
+    bool IsHashingMapFile() const;
     /// The steps that Undo and Redo take back and make again.
     EditHistory& History() { return *m_history; }
 
@@ -145,8 +152,16 @@ private:
     void BuildFileWatch();
     /// Watches the open map's file and its folder; nothing when no map is open.
     void WatchMapFile();
-    /// Watches the open map, read from its file as `stamp` says, and shows the note on it.
-    void FollowMapFile(const FileStamp& stamp);
+    /// Watches the open map, read from its file as `stamp` says, whose bytes had `hash` when it
+    /// is known (it is then found), and shows the note on it.
+    void FollowMapFile(const FileStamp& stamp, std::optional<std::uint64_t> hash);
+    /// The hash of the file at `path` as it is at `stamp`, when it is known.
+    std::optional<std::uint64_t> KnownHash(const QString& path, const FileStamp& stamp) const;
+    /// Hashes the file at `path`, which is at `stamp`: at once while it is small, else off the
+    /// window's thread, which tells the result to TakeHash.
+    void RequestHash(const QString& path, const FileStamp& stamp);
+    /// Keeps the hash of a file and, when it is the open map's file as read, of the reading.
+    void TakeHash(const HashedFile& hashed);
     /// Shows whether the open map's file is gone or differs from the one read.
     void CheckMapFile();
     /// Undo and Redo: enabled while there is a step to take back or make again and no map is
@@ -213,7 +228,13 @@ private:
     RecoveryKeeper* m_recovery = nullptr;
     /// The copy offered for the open map, until it is restored or discarded or the map closes.
     std::unique_ptr<loadout::RecoveryCopy> m_offered;
-    FileStamp m_readStamp; ///< the open map's file as it was read
+    FileStamp m_readStamp;                           ///< the open map's file as it was read
+    std::optional<std::uint64_t> m_readHash;         ///< the hash of the bytes it was read from
+    HashedFile m_hashed;                             ///< the last file hashed
+    QFutureWatcher<HashedFile>* m_hashing = nullptr; ///< a hashing off the window's thread
+    bool m_hashRunning = false;                      ///< from its start until its result was taken
+    bool m_hashAgain = false; ///< a hashing was asked for while another one ran
+    std::uint64_t m_inlineHashLimit = DefaultInlineHashLimit;
     PathLabel* m_statusText = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QAction*, 2> mnuBSPorVMF{};

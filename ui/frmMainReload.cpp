@@ -2,6 +2,7 @@
 // and been quiet for a moment, the status bar says so; F5 then reads it again and carries the
 // values and the selection of every spawn point over by name.
 
+#include "core/ContentHash.h"
 #include "loadout/ReloadPairing.h"
 #include "readers/BspReader.h"
 #include "readers/MapCut.h"
@@ -17,11 +18,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QPromise>
 #include <QStatusBar>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace tambrix::ui {
@@ -54,6 +59,19 @@ QString CutText(readers::MapCut cut) {
     return {};
 }
 
+/// The file at `path` hashed, when it is still at `stamp` once all its bytes are read: its
+/// writer has then not touched it since `stamp` was taken. `progress` may stop the hashing.
+HashedFile HashAt(const QString& path, const FileStamp& stamp,
+                  const core::HashProgress& progress = {}) {
+    HashedFile hashed{path, stamp, std::nullopt};
+    const std::optional<core::FileContent> content = core::HashFile(PathFromQt(path), progress);
+    if (content && static_cast<qint64>(content->Size) == stamp.size &&
+        FileStamp::Of(path) == stamp) {
+        hashed.Hash = content->Hash;
+    }
+    return hashed;
+}
+
 } // namespace
 
 FileStamp FileStamp::Of(const QString& path) {
@@ -77,6 +95,17 @@ void frmMain::BuildFileWatch() {
     };
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+
+    m_hashing = new QFutureWatcher<HashedFile>(this);
+    connect(m_hashing, &QFutureWatcher<HashedFile>::finished, this, [this] {
+        m_hashRunning = false;
+        if (m_hashing->future().resultCount() > 0) {
+            TakeHash(m_hashing->result());
+        }
+        if (std::exchange(m_hashAgain, false) || m_hashing->future().resultCount() > 0) {
+            CheckMapFile();
+        }
+    });
 
     m_diskNote = new QLabel(statusBar());
     m_diskNote->setObjectName(QStringLiteral("SBDisk"));
@@ -110,25 +139,105 @@ void frmMain::WatchMapFile() {
     }
 }
 
-void frmMain::FollowMapFile(const FileStamp& stamp) {
+void frmMain::FollowMapFile(const FileStamp& stamp, std::optional<std::uint64_t> hash) {
     m_readStamp = stamp;
     m_quiet->stop();
     WatchMapFile();
+    if (m_state.IsMapOpen()) {
+        const QString path = PathToQt(m_state.MapPath);
+        m_readHash = hash ? hash : KnownHash(path, stamp);
+        if (!m_readHash && stamp.exists) {
+            RequestHash(path, stamp);
+        }
+    } else {
+        m_readHash.reset();
+    }
     CheckMapFile();
 }
 
+std::optional<std::uint64_t> frmMain::KnownHash(const QString& path, const FileStamp& stamp) const {
+    if (m_hashed.Hash && m_hashed.Path == path && m_hashed.Stamp == stamp) {
+        return m_hashed.Hash;
+    }
+    return std::nullopt;
+}
+
+void frmMain::RequestHash(const QString& path, const FileStamp& stamp) {
+    if (static_cast<std::uint64_t>(stamp.size) <= m_inlineHashLimit) {
+        TakeHash(HashAt(path, stamp));
+        return;
+    }
+    if (m_hashRunning) {
+        m_hashAgain = true; // asked again once the one running is done
+        return;
+    }
+    // The window goes on while a worker reads the file; the watcher hands its result back here.
+    auto promise = std::make_shared<QPromise<HashedFile>>();
+    m_hashing->setFuture(promise->future());
+    m_hashRunning = true;
+    QThreadPool::globalInstance()->start([promise, path, stamp] {
+        promise->start();
+        promise->addResult(HashAt(path, stamp, [&promise](std::uint64_t, std::uint64_t) {
+            return !promise->isCanceled();
+        }));
+        promise->finish();
+    });
+}
+
+void frmMain::TakeHash(const HashedFile& hashed) {
+    if (!hashed.Hash) {
+        return; // the file changed while it was hashed: it is hashed again as it is now
+    }
+    m_hashed = hashed;
+    if (!m_readHash && m_state.IsMapOpen() && hashed.Path == PathToQt(m_state.MapPath) &&
+        hashed.Stamp == m_readStamp) {
+        m_readHash = hashed.Hash;
+    }
+}
+
 void frmMain::CheckMapFile() {
-    QString note;
-    if (m_state.IsMapOpen()) {
-        const FileStamp now = FileStamp::Of(PathToQt(m_state.MapPath));
+    QString note = DiskNote();
+    const QString changed = QStringLiteral("Changed on disk: F5 reloads");
+    if (!m_state.IsMapOpen()) {
+        note.clear();
+    } else {
+        const QString path = PathToQt(m_state.MapPath);
+        const FileStamp now = FileStamp::Of(path);
         if (!now.exists) {
             note = QStringLiteral("The map file is gone");
-        } else if (now != m_readStamp) {
-            note = QStringLiteral("Changed on disk: F5 reloads");
+        } else if (now == m_readStamp) {
+            note.clear();
+            if (!m_readHash && !m_hashRunning) {
+                RequestHash(path, now); // asked for while another file was hashed
+            }
+        } else if (now.size != m_readStamp.size) {
+            note = changed;
+        } else if (!m_readHash) {
+            // The bytes that were read are not known (yet): the file counts as changed, unless
+            // their hashing still runs, which checks again once it is done.
+            if (!m_hashRunning) {
+                note = changed;
+            } else {
+                m_hashAgain = true;
+            }
+        } else {
+            // A file written again with the same bytes, or only touched, has not changed.
+            std::optional<std::uint64_t> hash = KnownHash(path, now);
+            if (!hash) {
+                RequestHash(path, now);
+                hash = KnownHash(path, now);
+            }
+            if (hash) {
+                note = *hash == *m_readHash ? QString() : changed;
+            }
         }
     }
     m_diskNote->setText(note);
     m_diskNote->setVisible(!note.isEmpty());
+}
+
+bool frmMain::IsHashingMapFile() const {
+    return m_hashRunning;
 }
 
 QString frmMain::DiskNote() const {
@@ -150,6 +259,30 @@ void frmMain::mnuReload_Click() {
     const core::MapKind kind = *m_state.MapReader;
     const QString path = PathToQt(file);
     const FileStamp stamp = FileStamp::Of(path);
+
+    // The same bytes as the reading open: nothing to read, and no step that would take the
+    // place of the edits' steps.
+    std::optional<std::uint64_t> hash = stamp == m_readStamp ? m_readHash : KnownHash(path, stamp);
+    if (m_readHash && stamp.exists && stamp.size == m_readStamp.size && !hash) {
+        SetReading(true);
+        EventPump pump(m_progress, m_yieldIntervalMs);
+        const HashedFile hashed =
+            HashAt(path, stamp, [this, &pump](std::uint64_t done, std::uint64_t total) {
+                pump(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
+                return !m_exitRequested;
+            });
+        SetReading(false);
+        if (m_exitRequested) {
+            return;
+        }
+        TakeHash(hashed);
+        hash = hashed.Hash;
+    }
+    if (m_readHash && hash == m_readHash) {
+        CheckMapFile();
+        statusBar()->showMessage(QStringLiteral("Reloaded: nothing changed"), ReloadedShownMs);
+        return;
+    }
 
     // The new reading goes into a state of its own: the open map stays whole until it is done.
     auto reading = std::make_unique<HeldReading>();
@@ -223,6 +356,7 @@ void frmMain::mnuReload_Click() {
     carried.Items = loadout::PairedPositions(pairing.Items, selected.Items);
     reading->Selection = carried;
     reading->Stamp = stamp;
+    reading->Hash = hash;
     SwapReading(*reading);
     m_history->PushReload(std::move(reading));
 

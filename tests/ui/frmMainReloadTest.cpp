@@ -22,7 +22,10 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <chrono>
 #include <filesystem>
+#include <limits>
+#include <string>
 
 using namespace tambrix;
 using namespace tambrix::ui;
@@ -86,6 +89,10 @@ private slots:
     void editsMadeWhileTheFileIsReadAreKept();
     void aSecondReloadKeepsOnlyOneEarlierReading();
     void compiledMapsAreReadAgainByTheirReader();
+    void sameBytesAreNotReadAgain_data();
+    void sameBytesAreNotReadAgain();
+    void noteOnlyWhenTheBytesChanged_data();
+    void noteOnlyWhenTheBytesChanged();
     void namesOutsideAscii_data();
     void namesOutsideAscii();
 };
@@ -436,6 +443,131 @@ void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {
     QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
     QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf"}));
     QCOMPARE(SelectedRows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
+}
+
+namespace {
+
+/// What happens to the map file after it was read.
+enum class Change { None, Touched, SameBytesWritten, SameSizeOtherBytes, OtherSize };
+
+/// The map file last written a few seconds later, its bytes as they were.
+void Touch(const QString& path) {
+    const std::filesystem::path file = path.toStdString();
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                               std::chrono::seconds(3));
+}
+
+void Make(Change change, const QString& path) {
+    const std::string first = test::MakeVmf(FirstBuild);
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::Touched:
+        Touch(path);
+        break;
+    case Change::SameBytesWritten:
+        Recompile(path, first, Writing::RenamedOver);
+        Touch(path); // whatever the clock's steps, its time is another one
+        break;
+    case Change::SameSizeOtherBytes: {
+        std::string other = first;
+        other[other.rfind("yard")] = 'w'; // "ward"
+        Recompile(path, other, Writing::InPlace);
+        Touch(path);
+        break;
+    }
+    case Change::OtherSize:
+        Recompile(path, test::MakeVmf(SecondBuild), Writing::InPlace);
+        break;
+    }
+}
+
+/// The steps of a map opened, edited once, and whose file then went as `change` says.
+void AddSizes(const char* name, Change change) {
+    for (const bool offThread : {false, true}) {
+        QTest::newRow(
+            (std::string(name) + (offThread ? "" : "-hashed-on-the-window-thread")).c_str())
+            << static_cast<int>(change) << offThread;
+    }
+}
+
+} // namespace
+
+void frmMainReloadTest::sameBytesAreNotReadAgain_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("offThread");
+    AddSizes("untouched", Change::None);
+    AddSizes("touched", Change::Touched);
+    AddSizes("same-bytes-written-again", Change::SameBytesWritten);
+}
+
+// F5 on a file with the bytes of the reading keeps the reading and its steps, however often.
+void frmMainReloadTest::sameBytesAreNotReadAgain() {
+    QFETCH(int, change);
+    QFETCH(bool, offThread);
+    MainFixture f;
+    if (!offThread) {
+        f.window->SetInlineHashLimit(std::numeric_limits<std::uint64_t>::max());
+    }
+    const QString path = f.OpenVmf(FirstBuild);
+    QTRY_VERIFY(!f.window->IsHashingMapFile());
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 1);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(7));
+    const core::MapState before = f.state;
+    Make(static_cast<Change>(change), path);
+
+    for (int press = 0; press < 3; ++press) {
+        f.Action("mnuReload")->trigger();
+        QCOMPARE(f.window->statusBar()->currentMessage(),
+                 QStringLiteral("Reloaded: nothing changed"));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.state.Revision, before.Revision);
+        QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+        QCOMPARE(SelectedRows(f.Find<QListWidget>("lstWeapons")), std::vector<int>{1});
+        QCOMPARE(f.window->History().Stack().count(), 1);
+        QCOMPARE(test::Caption(f.Action("mnuUndo")),
+                 QStringLiteral("Undo Delay 7 (1 weapon spawn point)"));
+        QCOMPARE(f.window->DiskNote(), QString());
+    }
+
+    // Bytes that changed are read, and their reading is a step as always.
+    Make(Change::SameSizeOtherBytes, path);
+    f.Action("mnuReload")->trigger();
+    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), (QStringList{"hall", "yard", "ward"}));
+    QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
+    QCOMPARE(f.window->History().Stack().count(), 2);
+}
+
+void frmMainReloadTest::noteOnlyWhenTheBytesChanged_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("offThread");
+    AddSizes("touched", Change::Touched);
+    AddSizes("same-bytes-written-again", Change::SameBytesWritten);
+    AddSizes("same-size-other-bytes", Change::SameSizeOtherBytes);
+    AddSizes("other-size", Change::OtherSize);
+}
+
+void frmMainReloadTest::noteOnlyWhenTheBytesChanged() {
+    QFETCH(int, change);
+    QFETCH(bool, offThread);
+    MainFixture f;
+    if (!offThread) {
+        f.window->SetInlineHashLimit(std::numeric_limits<std::uint64_t>::max());
+    }
+    const QString path = f.OpenVmf(FirstBuild);
+    QTRY_VERIFY(!f.window->IsHashingMapFile());
+    Make(static_cast<Change>(change), path);
+    const auto kind = static_cast<Change>(change);
+    if (kind == Change::Touched || kind == Change::SameBytesWritten) {
+        // Once the file has been quiet for a while, and its bytes hashed, there is nothing to
+        // tell.
+        QTest::qWait(1500);
+        QTRY_VERIFY(!f.window->IsHashingMapFile());
+        QCOMPARE(f.window->DiskNote(), QString());
+        // The watch goes on: a change of the bytes is told.
+        Make(Change::SameSizeOtherBytes, path);
+    }
+    QTRY_COMPARE(f.window->DiskNote(), QStringLiteral("Changed on disk: F5 reloads"));
 }
 
 QTEST_MAIN(frmMainReloadTest)
