@@ -276,7 +276,9 @@ void CollectEdges(LumpReader& lumps, MapGeometry& geometry, const std::stop_toke
 
 } // namespace
 
-MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
+namespace {
+
+MapGeometry Compiled(std::string_view file, const std::stop_token& stop, bool shape) {
     MapGeometry geometry;
     LumpReader lumps(file, DecodedLumpsBudget(file.size()), stop);
     if (!lumps.HasTable()) {
@@ -297,12 +299,21 @@ MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
     } else {
         ++geometry.Skipped.Lumps;
     }
-    if (geometry.Cancelled) {
-        return geometry;
+    if (!geometry.Cancelled && shape) {
+        CollectEdges(lumps, geometry, stop);
     }
-    CollectEdges(lumps, geometry, stop);
     geometry.Entities.shrink_to_fit();
     return geometry;
+}
+
+} // namespace
+
+MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop) {
+    return Compiled(file, stop, true);
+}
+
+MapGeometry CompiledMapEntities(std::string_view file, std::stop_token stop) {
+    return Compiled(file, stop, false);
 }
 
 } // namespace tambrix::readers

@@ -1,9 +1,12 @@
 #include "readers/MapGeometry.h"
 
+#include "core/Paths.h"
 #include "readers/BspLumps.h"
 #include "readers/BspReader.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace tambrix::readers {
 namespace {
@@ -44,31 +47,57 @@ void Extent2::Add(const Extent2& other) {
     }
 }
 
-core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind,
-                                                  std::stop_token stop) {
+namespace {
+
+/// The reason given when the shape does not fit in memory.
+constexpr std::string_view NoMemoryForTheShape = "there is not enough memory to hold its shape";
+
+core::Result<GeometryReading> Read(const std::filesystem::path& path, MapKind kind,
+                                   const std::stop_token& stop) {
     core::MapState scratch;
     const core::Status loaded = LoadMapText(scratch, path, {}, stop);
     if (!loaded) {
         return loaded.error();
     }
+    const std::string_view text = scratch.MapText;
     GeometryReading reading;
-    if (kind == MapKind::Editor) {
-        reading.Geometry = EditorMapGeometry(scratch.MapText, stop);
-        reading.SpawnTextRead = true;
-    } else {
-        reading.Geometry = CompiledMapGeometry(scratch.MapText, stop);
-        if (reading.Geometry.Cancelled || stop.stop_requested()) {
-            return CancelledError();
-        }
-        reading.SpawnTextRead = CutAsTheReaderDoes(scratch, stop);
+    try {
+        reading.Geometry = kind == MapKind::Editor ? EditorMapGeometry(text, stop)
+                                                   : CompiledMapGeometry(text, stop);
+    } catch (const std::bad_alloc&) {
+        // What the shape took is given back by now; the entities alone take far less.
+        reading.Geometry = kind == MapKind::Editor ? EditorMapEntities(text, stop)
+                                                   : CompiledMapEntities(text, stop);
+        reading.Geometry.EntitiesOnlyReason = NoMemoryForTheShape;
     }
     if (reading.Geometry.Cancelled || stop.stop_requested()) {
+        return CancelledError();
+    }
+    reading.SpawnTextRead = kind == MapKind::Editor || CutAsTheReaderDoes(scratch, stop);
+    if (stop.stop_requested()) {
         return CancelledError();
     }
     if (reading.SpawnTextRead) {
         reading.SpawnText = std::move(scratch.MapText);
     }
     return reading;
+}
+
+} // namespace
+
+core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind,
+                                                  std::stop_token stop) {
+    try {
+        return Read(path, kind, stop);
+    } catch (const std::bad_alloc&) {
+        return core::Error{"There is not enough memory to read the shape of \"" +
+                           core::ShownFileName(path) + "\"."};
+    } catch (const std::exception& error) {
+        return core::Error{"The shape of \"" + core::ShownFileName(path) +
+                           "\" cannot be read: " + error.what() + "."};
+    } catch (...) {
+        return core::Error{"The shape of \"" + core::ShownFileName(path) + "\" cannot be read."};
+    }
 }
 
 bool HoldsTheOpenMap(const GeometryReading& reading, const core::MapState& open) {

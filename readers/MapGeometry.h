@@ -105,6 +105,14 @@ MapGeometry EditorMapGeometry(std::string_view text, std::stop_token stop = {});
 /// Cancelled set.
 MapGeometry CompiledMapGeometry(std::string_view file, std::stop_token stop = {});
 
+/// What EditorMapGeometry gives without the brushes: the positions of the entities alone, for
+/// when the shape cannot be held.
+MapGeometry EditorMapEntities(std::string_view text, std::stop_token stop = {});
+
+/// What CompiledMapGeometry gives without the edges: the positions of the entities alone, for
+/// when the shape cannot be held.
+MapGeometry CompiledMapEntities(std::string_view file, std::stop_token stop = {});
+
 /// A map file read again for its geometry, with the text its spawn points come from (what the
 /// reader of its kind keeps as MapText; empty when that reader would refuse the file), so that a
 /// caller can tell whether it still holds the map that is open.
@@ -118,7 +126,9 @@ struct GeometryReading {
 /// no shared state, so it may run on a thread of its own. Fails, with the message LoadMapText
 /// gives, when the file cannot be read. Passes `stop` to every step, and looks at it between
 /// them: once a stop is requested it soon fails with CancelledError (see IsCancelled), which is
-/// no failure to show.
+/// no failure to show. Throws nothing: when the shape does not fit in memory the geometry is that
+/// of the entities alone, EntitiesOnlyReason saying so; when not even the file does, or anything
+/// else fails, the error says so.
 core::Result<GeometryReading> ReadMapGeometryFile(const std::filesystem::path& path, MapKind kind,
                                                   std::stop_token stop = {});
 

@@ -195,8 +195,9 @@ std::vector<Point2> ConvexHull(std::vector<Point2>& points) {
 
 class EditorScan {
 public:
-    EditorScan(std::string_view text, std::stop_token stop)
-        : m_text(text), m_stop(std::move(stop)) {}
+    /// Without `shapes` the brushes are passed over: only the entities' positions are read.
+    EditorScan(std::string_view text, std::stop_token stop, bool shapes)
+        : m_text(text), m_stop(std::move(stop)), m_shapes(shapes) {}
 
     MapGeometry Run() {
         const std::size_t n = m_text.size();
@@ -338,7 +339,7 @@ private:
     }
 
     void SidePlane(std::string_view value) {
-        if (m_brushDamaged) {
+        if (m_brushDamaged || !m_shapes) {
             return;
         }
         const auto points = PlanePoints(value);
@@ -403,7 +404,7 @@ private:
     }
 
     void Brush() {
-        if (Stopped()) {
+        if (Stopped() || !m_shapes) {
             return;
         }
         if (m_brushDamaged || m_planes.size() < 4) {
@@ -437,6 +438,7 @@ private:
 
     std::string_view m_text;
     std::stop_token m_stop;
+    bool m_shapes;
     MapGeometry m_geometry;
     std::string_view m_name; ///< the word in front of the next "{"
     std::vector<Block> m_stack;
@@ -455,7 +457,11 @@ private:
 } // namespace
 
 MapGeometry EditorMapGeometry(std::string_view text, std::stop_token stop) {
-    return EditorScan(text, std::move(stop)).Run();
+    return EditorScan(text, std::move(stop), true).Run();
+}
+
+MapGeometry EditorMapEntities(std::string_view text, std::stop_token stop) {
+    return EditorScan(text, std::move(stop), false).Run();
 }
 
 } // namespace tambrix::readers

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <new>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -772,6 +774,71 @@ TEST(StoppedReading, GeometryOfTextInMemoryEndsCancelled) {
     EXPECT_FALSE(EditorMapGeometry(EditorMapOfBoxes(50), std::stop_token{}).Cancelled);
     EXPECT_EQ(CompiledMapGeometry(CompiledBox().File(), std::stop_source{}.get_token()).Faces, 6u);
 }
+
+// ---- memory that runs out ----
+
+struct NoMemoryCase {
+    const char* name;
+    const char* file;
+    std::function<std::string()> bytes;
+    MapKind kind;
+    std::size_t failFrom, failBelow; ///< allocations of these sizes fail
+    bool entitiesOnly;               ///< a geometry of the entities alone, else an error
+};
+
+class ReadingWithoutMemory : public ::testing::TestWithParam<NoMemoryCase> {};
+
+TEST_P(ReadingWithoutMemory, GivesTheEntitiesAloneOrAnErrorAndNeverThrows) {
+    test::TempDir dir;
+    const std::string path = dir.Write(GetParam().file, GetParam().bytes());
+    const auto whole = ReadMapGeometryFile(path, GetParam().kind);
+    ASSERT_TRUE(whole) << whole.error().message;
+    ASSERT_TRUE(whole.value().Geometry.EntitiesOnlyReason.empty());
+    core::MapState open = test::ResetState();
+    ASSERT_TRUE(GetParam().kind == MapKind::Editor ? OpenVmf(open, path, 1, 1)
+                                                   : OpenBsp(open, path, 1, 1));
+
+    const std::size_t below = GetParam().failBelow;
+    const test::LargeAllocationWatch watch(GetParam().failFrom, [below](std::size_t size) {
+        if (size < below) {
+            throw std::bad_alloc();
+        }
+    });
+    std::optional<core::Result<GeometryReading>> read;
+    EXPECT_NO_THROW(read.emplace(ReadMapGeometryFile(path, GetParam().kind)));
+    ASSERT_GT(watch.Seen(), 0u) << "no allocation of that size was made";
+    ASSERT_TRUE(read);
+    if (!GetParam().entitiesOnly) {
+        ASSERT_FALSE(*read);
+        EXPECT_THAT(read->error().message, ::testing::HasSubstr("not enough memory"));
+        return;
+    }
+    ASSERT_TRUE(*read) << read->error().message;
+    const MapGeometry& geometry = read->value().Geometry;
+    EXPECT_THAT(geometry.EntitiesOnlyReason, ::testing::HasSubstr("not enough memory"));
+    EXPECT_TRUE(geometry.Edges.empty());
+    EXPECT_EQ(geometry.Entities, whole.value().Geometry.Entities);
+    EXPECT_FALSE(geometry.Entities.empty());
+    EXPECT_TRUE(HoldsTheOpenMap(read->value(), open));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingWithoutMemory,
+    ::testing::Values(
+        NoMemoryCase{"EditorMapWhoseOutlinesDoNotFit", "boxes.vmf",
+                     [] {
+                         return EditorMapOfBoxes(4000) +
+                                Entity("\t\"classname\" \"light\"\n\t\"origin\" \"5 6 7\"\n") +
+                                Entity("\t\"classname\" \"qm_itemspawner\"\n\t\"uniquename\" "
+                                       "\"i\"\n");
+                     },
+                     MapKind::Editor, 128 << 10, 1 << 20, true},
+        NoMemoryCase{"CompiledMapWhoseFaceLumpDoesNotDecode", "packed.bsp",
+                     [] { return CompressedBoxWithUnusedFaces(std::size_t{1} << 20); },
+                     MapKind::Compiled, 1 << 20, 2 << 20, true},
+        NoMemoryCase{"FileThatDoesNotFit", "boxes.vmf", [] { return EditorMapOfBoxes(4000); },
+                     MapKind::Editor, 1 << 20, std::size_t{1} << 40, false}),
+    test::RowName());
 
 // ---- real maps ----
 
