@@ -43,11 +43,13 @@ Plain output (UTF-8, one line each):
   <uniquename of each item spawn point, in map order>
 Control characters in a name are shown as \xNN; use --json for names exactly.
 --json prints {"weapons":[{"uniquename":...,"delay":...,"choice":...,
-"origin":[x, y, z]}],"items":[...]} with the names converted from Windows-1252
-to UTF-8, and both lists empty for a map without spawn points (exit code 1).
-Every delay is "min" of [entdelay] in the settings, every choice 0. "origin" is
-the spawn point's position, or null when its "origin" value is not three
-numbers.
+"origin":[x, y, z],"editor_id":...}],"items":[...]} with the names converted
+from Windows-1252 to UTF-8, and both lists empty for a map without spawn points
+(exit code 1). Every delay is "min" of [entdelay] in the settings, every choice
+0. "origin" is the spawn point's position, or null when its "origin" value is
+not three numbers. "editor_id" is the map editor's id of the entity (its "id"
+in a .vmf, its "hammerid" in a .bsp), or null when the map holds no whole
+number there.
 Spawn points whose uniquename is empty or shared by several spawn points of one
 kind are reported on standard error as "warning:" lines (a loadout cannot tell
 them apart); the exit code stays as it is.)";

@@ -63,6 +63,11 @@ nlohmann::ordered_json SectionJson(const core::MapState& state, core::SpawnKind 
         entry["choice"] = spawns[i].Choice;
         entry["origin"] = std::string(1, OriginMark);
         originTexts.push_back(OriginText(i < origins.size() ? origins[i] : std::nullopt));
+        if (spawns[i].EditorId) {
+            entry["editor_id"] = *spawns[i].EditorId;
+        } else {
+            entry["editor_id"] = nullptr;
+        }
         section.push_back(std::move(entry));
     }
     return section;

@@ -30,6 +30,16 @@ struct SpawnSlot {
     std::int16_t Delay = 0;  ///< entity delay, within the range of the settings
     std::int16_t Choice = 0; ///< position in the pick list of its kind; 0 means nothing chosen
     std::string UniqueName;  ///< the spawn point's "uniquename" value, as bytes of the map
+    /// The map editor's own number for the entity, as the map holds it: an editor map's "id", a
+    /// compiled map's "hammerid" (where the compiler wrote the editor's id). It stays through a
+    /// rename, so a new reading can find the spawn point again. Nothing when the map holds none,
+    /// or holds something that is no whole number.
+    std::optional<std::int64_t> EditorId;
+
+    SpawnSlot() = default;
+    SpawnSlot(std::int16_t delay, std::int16_t choice, std::string uniqueName,
+              std::optional<std::int64_t> editorId = std::nullopt)
+        : Delay(delay), Choice(choice), UniqueName(std::move(uniqueName)), EditorId(editorId) {}
 
     bool operator==(const SpawnSlot&) const = default;
 };

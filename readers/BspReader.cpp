@@ -230,7 +230,7 @@ core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
         return fail(extracted.error());
     }
     const core::Status collected =
-        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, name);
+        CollectSpawners(state, MapKind::Compiled, weaponDefaultDelay, itemDefaultDelay, name);
     if (!collected) {
         return fail(collected.error());
     }

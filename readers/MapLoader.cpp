@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view WeaponLiteral = "qm_weaponspawner";
 constexpr std::string_view ItemLiteral = "qm_itemspawner";
 constexpr std::string_view UniqueNameKey = "\"uniquename\"";
+constexpr std::string_view EditorIdKey = "\"id\"";
+constexpr std::string_view CompiledIdKey = "\"hammerid\"";
 
 core::Error MapError(const fs::path& path, const std::string& reason) {
     return core::Error{"The map file \"" + core::ShownFileName(path) +
@@ -55,6 +58,63 @@ std::string_view NameIn(std::string_view block) {
     return block.substr(open + 1, close - open - 1);
 }
 
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/// A whole decimal number, optionally negative, that fills `text` exactly.
+std::optional<std::int64_t> WholeId(std::string_view text) {
+    std::int64_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// The value of the entity's own key `key` (quotes included) in `block`, as a view into it.
+std::optional<std::string_view> OwnValue(std::string_view block, std::string_view key,
+                                         bool openingBrace) {
+    std::size_t at = 0;
+    const auto skipSpace = [&] {
+        while (at < block.size() && IsSpace(block[at])) {
+            ++at;
+        }
+    };
+    const auto quoted = [&]() -> std::optional<std::string_view> {
+        // `at` stands on an opening quote.
+        const std::size_t close = block.find('"', at + 1);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view text = block.substr(at, close + 1 - at);
+        at = close + 1;
+        return text;
+    };
+    skipSpace();
+    if (openingBrace && at < block.size() && block[at] == '{') {
+        ++at;
+        skipSpace();
+    }
+    while (at < block.size() && block[at] == '"') {
+        const std::optional<std::string_view> name = quoted();
+        skipSpace();
+        if (!name || at == block.size() || block[at] != '"') {
+            return std::nullopt;
+        }
+        const std::optional<std::string_view> value = quoted();
+        if (!value) {
+            return std::nullopt;
+        }
+        if (*name == key) {
+            return value->substr(1, value->size() - 2);
+        }
+        skipSpace();
+    }
+    return std::nullopt;
+}
+
 /// What one entry with a name of `length` bytes takes: the slot, and the name's own memory once
 /// it is too long to live inside the string (with what the allocator adds to it).
 std::uint64_t EntryBytes(std::size_t length) {
@@ -64,14 +124,14 @@ std::uint64_t EntryBytes(std::size_t length) {
 }
 
 /// Goes through the runs of equal blocks, looking at the text of each run once, and calls
-/// `take(kind, name, count)` for every run of spawner blocks.
+/// `take(kind, text, count)` for every run of spawner blocks.
 template <class Take> void ForEachSpawnerRun(const core::MapState& state, Take take) {
     std::uint32_t start = 0;
     for (const core::EntityBlockList::Run& run : state.EntityBlocks.Runs()) {
         const std::string_view text = core::BlockText(state, run.Block);
         const Kind kind = KindOf(text);
         if (kind != Kind::None) {
-            take(kind, NameIn(text), std::size_t{run.End - start});
+            take(kind, text, std::size_t{run.End - start});
         }
         start = run.End;
     }
@@ -188,16 +248,17 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file, const Read
     return core::Ok{};
 }
 
-core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
-                             std::int16_t itemDefaultDelay, std::string_view mapName) {
+core::Status CollectSpawners(core::MapState& state, MapKind mapKind,
+                             std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
+                             std::string_view mapName) {
     // Counted first, so that a damaged map is refused before its tables are made, and each table
     // is made once at its final size.
     std::size_t weapons = 0;
     std::size_t items = 0;
     std::uint64_t bytes = 0;
-    ForEachSpawnerRun(state, [&](Kind kind, std::string_view name, std::size_t count) {
+    ForEachSpawnerRun(state, [&](Kind kind, std::string_view text, std::size_t count) {
         (kind == Kind::Weapon ? weapons : items) += count;
-        bytes += count * EntryBytes(name.size());
+        bytes += count * EntryBytes(NameIn(text).size());
     });
     const std::uint64_t budget = SpawnTableBudget(state.MapText.size());
     if (bytes > budget) {
@@ -209,11 +270,11 @@ core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDe
     }
     Prepare(state.WeaponSpawns, state.WeaponSpawnCount, weapons);
     Prepare(state.ItemSpawns, state.ItemSpawnCount, items);
-    ForEachSpawnerRun(state, [&](Kind kind, std::string_view name, std::size_t count) {
+    ForEachSpawnerRun(state, [&](Kind kind, std::string_view text, std::size_t count) {
         const bool weapon = kind == Kind::Weapon;
         auto& table = weapon ? state.WeaponSpawns : state.ItemSpawns;
         const core::SpawnSlot slot{weapon ? weaponDefaultDelay : itemDefaultDelay, 0,
-                                   std::string(name)};
+                                   std::string(NameIn(text)), EditorIdOf(text, mapKind)};
         table.insert(table.end(), count, slot);
         (weapon ? state.WeaponSpawnCount : state.ItemSpawnCount) +=
             static_cast<std::int32_t>(count);
@@ -223,6 +284,13 @@ core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDe
 
 std::string UniqueNameOf(std::string_view block) {
     return std::string(NameIn(block));
+}
+
+std::optional<std::int64_t> EditorIdOf(std::string_view block, MapKind kind) {
+    const bool compiled = kind == MapKind::Compiled;
+    const std::optional<std::string_view> value =
+        OwnValue(block, compiled ? CompiledIdKey : EditorIdKey, compiled);
+    return value ? WholeId(*value) : std::nullopt;
 }
 
 } // namespace tambrix::readers

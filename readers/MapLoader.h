@@ -52,19 +52,29 @@ inline constexpr std::size_t StoppablePieceSize = std::size_t{1} << 20;
 /// the same two braces) comes near it, and below the bound even such a map is read in full.
 std::uint64_t SpawnTableBudget(std::uint64_t textBytes);
 
-/// Sorts state.EntityBlocks into the spawn tables: a block containing "qm_weaponspawner" is a
-/// weapon spawn point, else one containing "qm_itemspawner" an item spawn point. Each new entry
-/// takes the block's uniquename, the default delay of its kind and choice 0. Blocks that follow
+/// Sorts state.EntityBlocks, cut from a map of `kind`, into the spawn tables: a block containing
+/// "qm_weaponspawner" is a weapon spawn point, else one containing "qm_itemspawner" an item spawn
+/// point. Each new entry takes the block's uniquename, its editor id (EditorIdOf), the default
+/// delay of its kind and choice 0. Blocks that follow
 /// each other with the same stretch are looked at once and give equal entries. Fails, changing
 /// nothing, when the tables would take more than SpawnTableBudget of MapText: the message says
 /// that the entity text of `mapName` is damaged. The spawn points are counted first, so that such
 /// a map is refused before any entry is made and each table is made once at its final size.
-core::Status CollectSpawners(core::MapState& state, std::int16_t weaponDefaultDelay,
+core::Status CollectSpawners(core::MapState& state, MapKind kind, std::int16_t weaponDefaultDelay,
                              std::int16_t itemDefaultDelay, std::string_view mapName = "the map");
 
 /// The uniquename value of a spawner block: the text between the first two double quotes that
 /// follow the "uniquename" key (or position 12 of the block when there is no key). Empty when
 /// fewer than two double quotes follow.
 std::string UniqueNameOf(std::string_view block);
+
+/// The editor id of a spawner block cut from a map of `kind`: the value of its "id" key (an
+/// editor map) or its "hammerid" key (a compiled map), when it is a whole decimal number that
+/// 64 bits hold. Only the entity's own keys count: the quoted pairs from the block's start (past
+/// the opening brace that begins a compiled map's block) up to the first thing that is not such a
+/// pair, which in an editor map is the name of the entity's first sub-block (solid, editor,
+/// connections), each with ids of its own. Nothing when the entity has no such key, or its value
+/// is no such number.
+std::optional<std::int64_t> EditorIdOf(std::string_view block, MapKind kind);
 
 } // namespace tambrix::readers

@@ -166,8 +166,8 @@ core::Status OpenVmf(core::MapState& state, const std::filesystem::path& file,
         return core::Error{"The reading of \"" + path +
                            "\" was interrupted: the map was closed or another one opened."};
     }
-    const core::Status collected =
-        CollectSpawners(state, weaponDefaultDelay, itemDefaultDelay, "\"" + path + "\"");
+    const core::Status collected = CollectSpawners(state, MapKind::Editor, weaponDefaultDelay,
+                                                   itemDefaultDelay, "\"" + path + "\"");
     if (!collected) {
         core::ResetMapState(state);
         return collected;

@@ -78,7 +78,9 @@ void ReadEntities(const std::string& text) {
         }
         Require(joined == stretch, "blocks do not make up the stretch");
     }
-    if (const core::Status collected = readers::CollectSpawners(state, 2, 9); !collected) {
+    if (const core::Status collected =
+            readers::CollectSpawners(state, readers::MapKind::Compiled, 2, 9);
+        !collected) {
         Require(collected.error().message.find("damaged") != std::string::npos,
                 "refusal without saying the entity text is damaged");
         return;

@@ -81,7 +81,7 @@ void SplitWithInterruption(const std::string& text) {
         }
         if (action != 0) {
             readers::SplitVmfEntities(state);
-            static_cast<void>(readers::CollectSpawners(state, 1, 1));
+            static_cast<void>(readers::CollectSpawners(state, readers::MapKind::Editor, 1, 1));
         }
         made = state;
     });
@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(start == state.EntityBlocks.size(), "runs do not make up the block list");
 
     const core::MapState split = state;
-    const core::Status collected = readers::CollectSpawners(state, weaponDelay, itemDelay);
+    const core::Status collected =
+        readers::CollectSpawners(state, readers::MapKind::Editor, weaponDelay, itemDelay);
     if (!collected) {
         // Only tables far larger than the map are refused, and the state then stays as it was.
         Require(collected.error().message.find("damaged") != std::string::npos,

@@ -29,8 +29,9 @@ const std::vector<std::string> LoadoutCases = {"adjacent-quotes",    "both",
                                                "weapons-only"};
 
 /// The cases of the scan command.
-const std::vector<std::string> ScanCases = {"scan-json", "scan-json-no-spawners",
-                                            "scan-json-origins", "scan-plain"};
+const std::vector<std::string> ScanCases = {"scan-json", "scan-json-compiled-ids",
+                                            "scan-json-no-spawners", "scan-json-origins",
+                                            "scan-plain"};
 
 /// The cases of the check command.
 const std::vector<std::string> CheckCases = {"check-from", "check-names"};

@@ -27,6 +27,16 @@ LZMA_CASE = (
     '{\n"classname" "qm_weaponspawner"\n"uniquename" "rack_1"\n}\n'
 )
 
+# A spawner's editor id as the compiler writes it, none, one that is no number, and an "id" key
+# that a compiled map does not use for it.
+IDS_CASE = (
+    '{\n"world_maxs" "512 512 512"\n"classname" "worldspawn"\n"hammerid" "1"\n}\n'
+    '{\n"origin" "0 0 0"\n"hammerid" "4021"\n"uniquename" "rack"\n"classname" "qm_weaponspawner"\n}\n'
+    '{\n"origin" "64 0 0"\n"uniquename" "no_id"\n"classname" "qm_weaponspawner"\n}\n'
+    '{\n"classname" "qm_itemspawner"\n"uniquename" "letters"\n"hammerid" "40x"\n}\n'
+    '{\n"classname" "qm_itemspawner"\n"id" "77"\n"uniquename" "editor_key"\n}\n'
+)
+
 
 def lzma_lump(data: bytes) -> bytes:
     raw = lzma.compress(
@@ -54,7 +64,11 @@ def build(entities: str, compressed: bool) -> bytes:
 
 
 def main() -> None:
-    for case, entities, compressed in (("both", BOTH, False), ("lzma-entity-lump", LZMA_CASE, True)):
+    for case, entities, compressed in (
+        ("both", BOTH, False),
+        ("lzma-entity-lump", LZMA_CASE, True),
+        ("scan-json-compiled-ids", IDS_CASE, False),
+    ):
         folder = os.path.join(HERE, case)
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "map.bsp"), "wb") as out:

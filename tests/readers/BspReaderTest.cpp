@@ -3,8 +3,10 @@
 #include "ReaderTestSupport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tambrix::readers {
 namespace {
@@ -166,6 +168,23 @@ TEST(OpenBsp, FillsTheTablesFromThePlainEntityLump) {
     EXPECT_EQ(state.EntityBlockCount, 0);
     EXPECT_EQ(state.MapText.front(), '{');
     EXPECT_EQ(state.MapText.back(), '}');
+}
+
+TEST(OpenBsp, TakesTheEditorIdFromHammerid) {
+    const auto with = [](const std::string& id) {
+        return "{\n\"classname\" \"qm_weaponspawner\"\n\"uniquename\" \"w\"\n\"hammerid\" \"" + id +
+               "\"\n\"origin\" \"0 0 0\"\n}\n";
+    };
+    TempDir dir;
+    const std::string lump = World + with("1207") + Ent("qm_weaponspawner", "none") +
+                             with("not a number") + with("88") + std::string(1, '\0');
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, dir.Write("ids.bsp", MakeBsp(lump)), 3, 8));
+    std::vector<std::optional<std::int64_t>> ids;
+    for (const core::SpawnSlot& slot : state.WeaponSpawns) {
+        ids.push_back(slot.EditorId);
+    }
+    EXPECT_THAT(ids, ElementsAre(1207, std::nullopt, std::nullopt, 88));
 }
 
 struct HeaderCase {

@@ -6,9 +6,11 @@
 #include "core/Paths.h"
 #include "readers/Cancellation.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stop_token>
 
 namespace tambrix::readers {
@@ -166,6 +168,65 @@ TEST(UniqueName, FindsANameOf40000CharactersPast33000Blanks) {
     EXPECT_EQ(UniqueNameOf(block), name);
 }
 
+struct IdCase {
+    const char* name;
+    MapKind kind;
+    std::string block;
+    std::optional<std::int64_t> expected;
+};
+
+class EditorId : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(EditorId, IsTheEntitysOwnIdKeyAsAWholeNumber) {
+    EXPECT_EQ(EditorIdOf(GetParam().block, GetParam().kind), GetParam().expected);
+}
+
+constexpr MapKind Vmf = MapKind::Editor;
+constexpr MapKind Bsp = MapKind::Compiled;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorId,
+    ::testing::Values(
+        IdCase{"EditorMap", Vmf,
+               "\r\n\t\"id\" \"412\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\teditor\r\n\t",
+               412},
+        IdCase{"EditorMapIdAfterOtherKeys", Vmf,
+               "\n\t\"classname\" \"qm_itemspawner\"\n\t\"uniquename\" \"id\"\n\t\"id\" \"9\"\n",
+               9},
+        // The text behind the entity's own keys is the name of its first sub-block; a block of
+        // an entity without sub-blocks runs on behind its closing brace.
+        IdCase{"EditorMapStopsAtTheFirstSubBlock", Vmf,
+               "\n\t\"classname\" \"qm_weaponspawner\"\n\tsolid \"id\" \"5\"\n\t", std::nullopt},
+        IdCase{"EditorMapStopsAtTheClosingBrace", Vmf,
+               "\n\t\"classname\" \"qm_weaponspawner\"\n}\n\"id\" \"5\"\n", std::nullopt},
+        IdCase{"EditorMapKeyIsExact", Vmf,
+               "\"ID\" \"1\" \"hammerid\" \"2\" \"id \" \"3\" \"classname\" \"qm_weaponspawner\"",
+               std::nullopt},
+        IdCase{"EditorMapFirstKeyCounts", Vmf, "\"id\" \"7\" \"id\" \"8\"", 7},
+        IdCase{"CompiledMap", Bsp,
+               "\n{\n\"origin\" \"0 0 0\"\n\"hammerid\" \"1033\"\n\"classname\" "
+               "\"qm_weaponspawner\"\n",
+               1033},
+        IdCase{"CompiledMapFirstBlock", Bsp, "{\"hammerid\" \"6\" \"classname\" \"qm_itemspawner\"",
+               6},
+        IdCase{"CompiledMapWithoutHammerid", Bsp,
+               "\n{\n\"id\" \"4\"\n\"classname\" \"qm_weaponspawner\"\n", std::nullopt},
+        IdCase{"EditorMapIgnoresHammerid", Vmf, "\"hammerid\" \"4\"", std::nullopt},
+        IdCase{"Negative", Vmf, "\"id\" \"-3\"", -3},
+        IdCase{"LeadingZeros", Vmf, "\"id\" \"007\"", 7},
+        IdCase{"Letters", Vmf, "\"id\" \"abc\"", std::nullopt},
+        IdCase{"TrailingLetters", Bsp, "{\"hammerid\" \"12a\"", std::nullopt},
+        IdCase{"Blanks", Vmf, "\"id\" \" 12\"", std::nullopt},
+        IdCase{"Fraction", Vmf, "\"id\" \"1.5\"", std::nullopt},
+        IdCase{"PlusSign", Vmf, "\"id\" \"+1\"", std::nullopt},
+        IdCase{"Empty", Vmf, "\"id\" \"\"", std::nullopt},
+        IdCase{"Largest", Vmf, "\"id\" \"9223372036854775807\"", INT64_MAX},
+        IdCase{"BeyondSixtyFourBits", Vmf, "\"id\" \"9223372036854775808\"", std::nullopt},
+        IdCase{"UnterminatedValue", Vmf, "\"id\" \"12", std::nullopt},
+        IdCase{"KeyWithoutValue", Vmf, "\"id\"\n\tsolid", std::nullopt},
+        IdCase{"EmptyBlock", Vmf, "", std::nullopt}),
+    test::RowName());
+
 struct CollectCase {
     const char* name;
     std::vector<std::string> blocks;
@@ -177,7 +238,7 @@ class CollectSpawnersSorts : public ::testing::TestWithParam<CollectCase> {};
 
 TEST_P(CollectSpawnersSorts, BlocksIntoTablesInMapOrder) {
     core::MapState state = test::StateWithBlocks(GetParam().blocks);
-    ASSERT_TRUE(CollectSpawners(state, 5, 7));
+    ASSERT_TRUE(CollectSpawners(state, MapKind::Editor, 5, 7));
     EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount),
                 ElementsAreArray(GetParam().weapons));
     EXPECT_THAT(Names(state.ItemSpawns, state.ItemSpawnCount), ElementsAreArray(GetParam().items));
@@ -228,15 +289,29 @@ TEST(CollectSpawners, GivesEveryEntryItsKindsDelayAndChoiceZero) {
     core::MapState state =
         test::StateWithBlocks({Spawner("qm_weaponspawner", "w"), Spawner("qm_itemspawner", "i"),
                                Spawner("qm_weaponspawner", "v")});
-    ASSERT_TRUE(CollectSpawners(state, 5, -3));
+    ASSERT_TRUE(CollectSpawners(state, MapKind::Editor, 5, -3));
     EXPECT_THAT(state.WeaponSpawns,
                 ElementsAre(core::SpawnSlot{5, 0, "w"}, core::SpawnSlot{5, 0, "v"}));
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{-3, 0, "i"}));
 }
 
+TEST(CollectSpawners, GivesEveryEntryTheIdOfItsMapKind) {
+    const std::vector<std::string> blocks = {
+        "\n{\"hammerid\" \"21\" \"id\" \"1\" \"classname\" \"qm_weaponspawner\" \"uniquename\" "
+        "\"w\"",
+        "\n{\"id\" \"2\" \"classname\" \"qm_itemspawner\" \"uniquename\" \"i\""};
+    core::MapState compiled = test::StateWithBlocks(blocks);
+    ASSERT_TRUE(CollectSpawners(compiled, MapKind::Compiled, 1, 1));
+    EXPECT_EQ(compiled.WeaponSpawns.at(0).EditorId, 21);
+    EXPECT_EQ(compiled.ItemSpawns.at(0).EditorId, std::nullopt);
+    core::MapState editor = test::StateWithBlocks({blocks[1].substr(2)});
+    ASSERT_TRUE(CollectSpawners(editor, MapKind::Editor, 1, 1));
+    EXPECT_EQ(editor.ItemSpawns.at(0).EditorId, 2);
+}
+
 TEST(CollectSpawners, OneWeaponLeavesOneEntryAndTheItemTableBlank) {
     core::MapState state = test::StateWithBlocks({Spawner("qm_weaponspawner", "only")});
-    ASSERT_TRUE(CollectSpawners(state, 1, 1));
+    ASSERT_TRUE(CollectSpawners(state, MapKind::Editor, 1, 1));
     EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{1, 0, "only"}));
     EXPECT_EQ(state.ItemSpawnCount, 0);
     EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{}, core::SpawnSlot{}));
@@ -247,7 +322,7 @@ TEST(CollectSpawners, CountsMoreThan32767SpawnPoints) {
     std::vector<std::string> blocks(count, Spawner("qm_itemspawner", "crate"));
     blocks.back() = Spawner("qm_itemspawner", "last");
     core::MapState state = test::StateWithBlocks(blocks);
-    ASSERT_TRUE(CollectSpawners(state, 2, 3));
+    ASSERT_TRUE(CollectSpawners(state, MapKind::Editor, 2, 3));
     ASSERT_EQ(state.ItemSpawnCount, static_cast<std::int32_t>(count));
     ASSERT_EQ(state.ItemSpawns.size(), count);
     EXPECT_EQ(state.ItemSpawns.back(), (core::SpawnSlot{3, 0, "last"}));

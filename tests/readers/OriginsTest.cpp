@@ -114,7 +114,7 @@ TEST(SpawnPositions, RepeatedBlocksGiveOnePositionEach) {
     core::MapState state = test::StateWithBlocks({});
     state.MapText = "\"classname\" \"qm_itemspawner\" \"origin\" \"5 6 7\"";
     state.EntityBlocks.Append({0, static_cast<std::uint32_t>(state.MapText.size())}, 3);
-    ASSERT_TRUE(CollectSpawners(state, 1, 1));
+    ASSERT_TRUE(CollectSpawners(state, MapKind::Editor, 1, 1));
     ASSERT_EQ(state.ItemSpawnCount, 3);
     EXPECT_THAT(SpawnPositionsOf(state).Items,
                 ElementsAre(Optional(Point3{5, 6, 7}), Optional(Point3{5, 6, 7}),

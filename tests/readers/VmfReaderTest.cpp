@@ -172,8 +172,37 @@ TEST(OpenVmf, FillsTheTablesFromTheFile) {
     EXPECT_EQ(yields, 4u);
     EXPECT_EQ(state.EntityBlockCount, 4);
     EXPECT_THAT(state.WeaponSpawns,
-                ElementsAre(core::SpawnSlot{4, 0, "rack"}, core::SpawnSlot{4, 0, "rail"}));
-    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{9, 0, "crate"}));
+                ElementsAre(core::SpawnSlot{4, 0, "rack", 7}, core::SpawnSlot{4, 0, "rail", 7}));
+    EXPECT_THAT(state.ItemSpawns, ElementsAre(core::SpawnSlot{9, 0, "crate", 7}));
+}
+
+TEST(OpenVmf, TakesTheEntitysOwnIdNotThoseOfItsSolidsSidesOrEditorBlock) {
+    // A brush spawner: its solid, the solid's sides and its editor block all carry ids of their
+    // own, and so do the world and its solids before it.
+    const std::string brush = "entity\n{\n\t\"id\" \"30\"\n\t\"classname\" \"qm_weaponspawner\"\n"
+                              "\t\"uniquename\" \"brush\"\n\tsolid\n\t{\n\t\t\"id\" \"31\"\n"
+                              "\t\tside\n\t\t{\n\t\t\t\"id\" \"32\"\n\t\t}\n\t}\n"
+                              "\teditor\n\t{\n\t\t\"id\" \"33\"\n\t}\n}\n";
+    // Its own id after its other keys, and a connection that names an "id".
+    const std::string point = "entity\n{\n\t\"classname\" \"qm_itemspawner\"\n\t\"uniquename\" "
+                              "\"point\"\n\t\"id\" \"40\"\n\tconnections\n\t{\n\t\t\"id\" "
+                              "\"41\"\n\t}\n}\n";
+    // No id of its own, but ids inside.
+    const std::string bare = "entity\n{\n\t\"classname\" \"qm_weaponspawner\"\n\t\"uniquename\" "
+                             "\"bare\"\n\tsolid\n\t{\n\t\t\"id\" \"51\"\n\t}\n}\n";
+    // No sub-block at all: the block runs on past its closing brace to the next entity's.
+    const std::string last = "entity\n{\n\t\"classname\" \"qm_itemspawner\"\n\t\"uniquename\" "
+                             "\"last\"\n}\n\"id\" \"60\"\ncameras\n{\n}\n";
+    const std::string world = "world\n{\n\t\"id\" \"1\"\n\tsolid\n\t{\n\t\t\"id\" \"2\"\n\t}\n}\n";
+    TempDir dir;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenVmf(state, dir.Write("ids.vmf", world + brush + point + bare + last), 1, 1));
+    ASSERT_EQ(state.WeaponSpawnCount, 2);
+    ASSERT_EQ(state.ItemSpawnCount, 2);
+    EXPECT_EQ(state.WeaponSpawns[0], (core::SpawnSlot{1, 0, "brush", 30}));
+    EXPECT_EQ(state.WeaponSpawns[1], (core::SpawnSlot{1, 0, "bare", std::nullopt}));
+    EXPECT_EQ(state.ItemSpawns[0], (core::SpawnSlot{1, 0, "point", 40}));
+    EXPECT_EQ(state.ItemSpawns[1], (core::SpawnSlot{1, 0, "last", std::nullopt}));
 }
 
 TEST(OpenVmf, EmptyFileFindsNothing) {
@@ -255,7 +284,7 @@ TEST(OpenVmf, LeavesTheMapThatTheYieldOpenedAlone) {
     core::MapState state = ResetState();
     const core::Status status = OpenWithAnotherOpenedAtFirstYield(state, first, second, 2);
     EXPECT_FALSE(status);
-    EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{2, 0, "new"}));
+    EXPECT_THAT(state.WeaponSpawns, ElementsAre(core::SpawnSlot{2, 0, "new", 7}));
     EXPECT_EQ(state.ItemSpawnCount, 0);
     EXPECT_EQ(state.EntityBlockCount, 1);
 }

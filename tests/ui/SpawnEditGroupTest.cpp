@@ -207,10 +207,10 @@ void SpawnEditGroupTest::kindsAreEditedIndependently() {
     QCOMPARE(f.Find<QLabel>("Label1")->text(), QStringLiteral("Entity Delay - 20"));
     QCOMPARE(f.Find<QLabel>("Label2")->text(), QStringLiteral("Entity Delay - 30"));
     QCOMPARE(f.Find<QListWidget>("lstItems")->currentRow(), 0);
-    QCOMPARE(f.state.WeaponSpawns[0], (core::SpawnSlot{1, 0, "w0"}));
-    QCOMPARE(f.state.WeaponSpawns[1], (core::SpawnSlot{20, 0, "w1"}));
-    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 1, "i0"}));
-    QCOMPARE(f.state.ItemSpawns[1], (core::SpawnSlot{1, 0, "i1"}));
+    QCOMPARE(f.state.WeaponSpawns[0], (core::SpawnSlot{1, 0, "w0", test::SpawnerId("w0")}));
+    QCOMPARE(f.state.WeaponSpawns[1], (core::SpawnSlot{20, 0, "w1", test::SpawnerId("w1")}));
+    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 1, "i0", test::SpawnerId("i0")}));
+    QCOMPARE(f.state.ItemSpawns[1], (core::SpawnSlot{1, 0, "i1", test::SpawnerId("i1")}));
 }
 
 void SpawnEditGroupTest::emptyPickListStillEnablesGroup() {

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 
 namespace tambrix::ui::test {
 
@@ -68,28 +70,80 @@ std::string ExampleSettings(int colorize) {
            std::to_string(colorize) + "\r\n";
 }
 
+namespace {
+
+std::uint64_t NameHash(const std::string& name) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    return hash;
+}
+
+/// A spawner's id (nothing for none) and origin, as it is written into a map.
+struct Written {
+    std::optional<std::int64_t> id;
+    std::string origin;
+};
+
+std::vector<Written> WrittenSpawners(const std::vector<Spawner>& spawners) {
+    std::map<std::string, int> seen;
+    std::vector<Written> written;
+    for (const Spawner& spawner : spawners) {
+        const int nth = seen[spawner.classname + '\n' + spawner.uniquename]++;
+        Written one;
+        if (spawner.id > 0) {
+            one.id = spawner.id;
+        } else if (spawner.id == 0) {
+            one.id = SpawnerId(spawner.uniquename, nth);
+        }
+        const std::uint64_t hash = NameHash(spawner.uniquename);
+        one.origin = !spawner.origin.empty()
+                         ? spawner.origin
+                         : std::to_string(hash % 4096) + " " + std::to_string((hash >> 12) % 4096) +
+                               " " + std::to_string(64 * nth);
+        written.push_back(std::move(one));
+    }
+    return written;
+}
+
+} // namespace
+
+std::int64_t SpawnerId(const std::string& uniquename, int nth) {
+    return 100 + static_cast<std::int64_t>(NameHash(uniquename) % 1000000) * 64 + nth;
+}
+
 std::string MakeVmf(const std::vector<Spawner>& spawners) {
     std::string text = "versioninfo\r\n{\r\n\t\"editorversion\" \"400\"\r\n}\r\n"
                        "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
-    int id = 2;
-    auto entity = [&](const std::string& classname, const std::string& uniquename) {
-        text += "entity\r\n{\r\n\t\"id\" \"" + std::to_string(id++) + "\"\r\n\t\"classname\" \"" +
-                classname + "\"\r\n\t\"uniquename\" \"" + uniquename +
-                "\"\r\n\t\"origin\" \"0 0 0\"\r\n\teditor\r\n\t{\r\n\t\t\"color\" \"220 30 "
-                "220\"\r\n\t}\r\n}\r\n";
+    auto entity = [&](const std::string& classname, const std::string& uniquename,
+                      const Written& written) {
+        text += "entity\r\n{\r\n";
+        if (written.id) {
+            text += "\t\"id\" \"" + std::to_string(*written.id) + "\"\r\n";
+        }
+        text += "\t\"classname\" \"" + classname + "\"\r\n\t\"uniquename\" \"" + uniquename +
+                "\"\r\n\t\"origin\" \"" + written.origin +
+                "\"\r\n\teditor\r\n\t{\r\n\t\t\"color\" \"220 30 220\"\r\n\t}\r\n}\r\n";
     };
-    entity("light", "lamp");
-    for (const Spawner& spawner : spawners) {
-        entity(spawner.classname, spawner.uniquename);
+    entity("light", "lamp", Written{2, "0 0 0"});
+    const std::vector<Written> written = WrittenSpawners(spawners);
+    for (std::size_t i = 0; i < spawners.size(); ++i) {
+        entity(spawners[i].classname, spawners[i].uniquename, written[i]);
     }
     return text;
 }
 
 std::string MakeBsp(const std::vector<Spawner>& spawners) {
     std::string entities = "{\n\"world_maxs\" \"512 512 512\"\n\"classname\" \"worldspawn\"\n}\n";
-    for (const Spawner& spawner : spawners) {
-        entities += "{\n\"origin\" \"0 0 0\"\n\"uniquename\" \"" + spawner.uniquename +
-                    "\"\n\"classname\" \"" + spawner.classname + "\"\n}\n";
+    const std::vector<Written> written = WrittenSpawners(spawners);
+    for (std::size_t i = 0; i < spawners.size(); ++i) {
+        entities += "{\n\"origin\" \"" + written[i].origin + "\"\n";
+        if (written[i].id) {
+            entities += "\"hammerid\" \"" + std::to_string(*written[i].id) + "\"\n";
+        }
+        entities += "\"uniquename\" \"" + spawners[i].uniquename + "\"\n\"classname\" \"" +
+                    spawners[i].classname + "\"\n}\n";
     }
     entities.push_back('\0');
     auto le32 = [](std::string& out, std::uint32_t value) {

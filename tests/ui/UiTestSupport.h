@@ -62,15 +62,24 @@ QString Caption(const QAction* action);
 /// item_alpha; delays 1 to 60; colouring as given.
 std::string ExampleSettings(int colorize);
 
-/// One spawner of a generated map.
+/// One spawner of a generated map. As in a map the editor keeps, its id and its place stay with
+/// it from one build to the next: unless given, both follow from its name and from how many
+/// spawners of that name stand before it, so a spawner renamed in a later build is, to the
+/// program, another entity in another place.
 struct Spawner {
     std::string classname;
     std::string uniquename;
+    std::int64_t id = 0;     ///< the editor id; 0: the one its name gives; below 0: none written
+    std::string origin = {}; ///< the "origin" value; empty: the one its name gives
 };
+
+/// The editor id that MakeVmf and MakeBsp give the `nth` spawner (from 0) named `uniquename`.
+std::int64_t SpawnerId(const std::string& uniquename, int nth = 0);
 
 /// An editor map with one entity per spawner, plus a light that is no spawner.
 std::string MakeVmf(const std::vector<Spawner>& spawners);
-/// A compiled map whose entity lump holds a worldspawn and the spawners.
+/// A compiled map whose entity lump holds a worldspawn and the spawners, each with its editor id
+/// as "hammerid".
 std::string MakeBsp(const std::vector<Spawner>& spawners);
 
 /// Writes `bytes` to `name` in `dir` and gives the full path.

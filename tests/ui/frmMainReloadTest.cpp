@@ -206,10 +206,14 @@ void frmMainReloadTest::followsTheCompilerKeepingEditsAndSelection() {
     QCOMPARE(Entries(weapons), (QStringList{"gate", "yard", "yard", "yard"}));
     QCOMPARE(Entries(items), (QStringList{"shelf", "crate"}));
     QCOMPARE(f.Find<QGroupBox>("Frame1")->title(), QStringLiteral("WeaponSpawns - 4"));
-    const std::vector<core::SpawnSlot> weaponsAfter = {
-        {1, 0, "gate"}, {1, 0, "yard"}, {9, 2, "yard"}, {1, 0, "yard"}};
+    using test::SpawnerId;
+    const std::vector<core::SpawnSlot> weaponsAfter = {{1, 0, "gate", SpawnerId("gate")},
+                                                       {1, 0, "yard", SpawnerId("yard", 0)},
+                                                       {9, 2, "yard", SpawnerId("yard", 1)},
+                                                       {1, 0, "yard", SpawnerId("yard", 2)}};
     QCOMPARE(f.state.WeaponSpawns, weaponsAfter);
-    const std::vector<core::SpawnSlot> itemsAfter = {{1, 0, "shelf"}, {1, 1, "crate"}};
+    const std::vector<core::SpawnSlot> itemsAfter = {{1, 0, "shelf", SpawnerId("shelf")},
+                                                     {1, 1, "crate", SpawnerId("crate")}};
     QCOMPARE(f.state.ItemSpawns, itemsAfter);
     QCOMPARE(SelectedRows(weapons), std::vector<int>{2});
     QCOMPARE(SelectedRows(items), std::vector<int>{1});
@@ -400,7 +404,7 @@ void frmMainReloadTest::editsMadeWhileTheFileIsReadAreKept() {
 
     QVERIFY(edited);
     QCOMPARE(f.state.WeaponSpawnCount, 2);
-    QCOMPARE(f.state.WeaponSpawns[0], (core::SpawnSlot{12, 0, "hall"}));
+    QCOMPARE(f.state.WeaponSpawns[0], (core::SpawnSlot{12, 0, "hall", test::SpawnerId("hall")}));
     QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 12);
     // The edit is a step of its own, below the reload.
     f.Action("mnuUndo")->trigger();
@@ -441,7 +445,7 @@ void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {
 
     QCOMPARE(f.state.MapReader, core::MapKind::Compiled);
     QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
-    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf"}));
+    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf", test::SpawnerId("shelf")}));
     QCOMPARE(SelectedRows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
 }
 
