@@ -468,6 +468,8 @@ std::string FindingLine(const ImportFinding& finding) {
 
 std::string FindingHeading(FindingKind kind) {
     switch (kind) {
+    case FindingKind::Renamed:
+        return "Renamed:";
     case FindingKind::NotInMap:
         return "Not in the map:";
     case FindingKind::NewInMap:

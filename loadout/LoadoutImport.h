@@ -17,6 +17,7 @@ namespace tambrix::loadout {
 
 /// What an import could not apply, or applied otherwise than the file reads. In report order.
 enum class FindingKind : std::uint8_t {
+    Renamed,       ///< a reload's spawn point found again under a new name by its id or its place
     NotInMap,      ///< a block whose name no spawn point of its kind carries, or one block too many
     NewInMap,      ///< spawn points whose name the file lacks; they keep their values
     RepeatedName,  ///< a name given by more than one block of a section
@@ -40,7 +41,7 @@ struct ImportFinding {
 inline constexpr std::size_t MaxFindingsKept = 1000;
 
 /// Number of kinds of finding.
-inline constexpr std::size_t FindingKindCount = 6;
+inline constexpr std::size_t FindingKindCount = 7;
 
 struct ImportReport {
     std::int32_t SpawnPointsSet = 0; ///< spawn points that took a delay or a choice from the file

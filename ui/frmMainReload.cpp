@@ -1,6 +1,7 @@
 // The main window's reload of the open map, and the watch on its file: once the file has changed
 // and been quiet for a moment, the status bar says so; F5 then reads it again and carries the
-// values and the selection of every spawn point over by name.
+// values and the selection of every spawn point over: by name, or for one renamed in the editor by
+// its entity's id or its place (loadout::PairReadings).
 
 #include "core/ContentHash.h"
 #include "loadout/ReloadPairing.h"

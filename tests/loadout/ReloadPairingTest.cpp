@@ -3,8 +3,12 @@
 
 #include "loadout/ReloadPairing.h"
 
+#include "../readers/ReaderTestSupport.h"
 #include "RowName.h"
 #include "WorkedExample.h"
+
+#include "readers/BspReader.h"
+#include "readers/VmfReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -118,6 +122,215 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {"No longer in the map:",
                                   "  2 weapon spawn points \"x\" are no longer in the map"}}),
+    RowName());
+
+/// One spawner entity of a map: its name, its editor id and its place as the map writes them
+/// (empty: the key is left out).
+struct Entity {
+    std::string name;
+    std::string id;
+    std::string origin;
+    bool item = false;
+};
+
+/// The map text of `entities` as an editor or a compiler writes it, each with its solid or its
+/// editor block where an editor map has them.
+std::string MapText(const std::vector<Entity>& entities, core::MapKind kind) {
+    const bool vmf = kind == core::MapKind::Editor;
+    std::string text = vmf ? "world\n{\n\t\"id\" \"1\"\n\t\"classname\" \"worldspawn\"\n}\n"
+                           : "{\n\"classname\" \"worldspawn\"\n}\n";
+    for (const Entity& entity : entities) {
+        const auto key = [&](const std::string& name, const std::string& value) {
+            return value.empty() ? std::string()
+                                 : (vmf ? "\t\"" : "\"") + name + "\" \"" + value + "\"\n";
+        };
+        text += vmf ? "entity\n{\n" : "{\n";
+        text += key(vmf ? "id" : "hammerid", entity.id);
+        text += key("classname", entity.item ? "qm_itemspawner" : "qm_weaponspawner");
+        text += key("uniquename", entity.name) + key("origin", entity.origin);
+        text += vmf ? "\tsolid\n\t{\n\t\t\"id\" \"" + entity.id + "0\"\n\t}\n}\n" : "}\n";
+    }
+    return vmf ? text : text + std::string(1, '\0');
+}
+
+core::MapState Read(const std::vector<Entity>& entities, core::MapKind kind) {
+    readers::test::TempDir dir;
+    core::MapState state = readers::test::ResetState();
+    const core::Status read =
+        kind == core::MapKind::Editor
+            ? readers::OpenVmf(state, dir.Write("map.vmf", MapText(entities, kind)), 1, 1)
+            : readers::OpenBsp(
+                  state, dir.Write("map.bsp", readers::test::MakeBsp(MapText(entities, kind))), 1,
+                  1);
+    EXPECT_TRUE(read);
+    return state;
+}
+
+struct RenameRow {
+    std::string name;
+    core::MapKind kind;
+    std::vector<Entity> before; ///< the n-th weapon and item spawn point get delay 10 + n, choice 1
+    std::vector<Entity> after;
+    std::vector<Values> weapons; ///< of the new reading once paired
+    std::vector<Values> items;
+    std::vector<std::string> lines; ///< the findings as a message groups them
+};
+
+class Renames : public ::testing::TestWithParam<RenameRow> {};
+
+TEST_P(Renames, AreFollowedByEditorIdThenByPlace) {
+    const RenameRow& row = GetParam();
+    core::MapState earlier = Read(row.before, row.kind);
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        for (std::uint32_t i = 0; i < earlier.SpawnCount(kind); ++i) {
+            const core::SpawnUpdate update(static_cast<std::int16_t>(10 + i), std::int16_t{1});
+            earlier.Change(kind, std::vector<std::uint32_t>{i}, std::vector{update});
+        }
+    }
+    core::MapState later = Read(row.after, row.kind);
+
+    const ReloadPairing pairing = PairReadings(earlier, later);
+    ApplyPairing(later, pairing);
+
+    EXPECT_THAT(ValuesOf(later, core::WeaponKind), ElementsAreArray(row.weapons));
+    EXPECT_THAT(ValuesOf(later, core::ItemKind), ElementsAreArray(row.items));
+    EXPECT_THAT(GroupedFindingLines(pairing.Report, 20, ReloadHeading),
+                ElementsAreArray(row.lines));
+    // The selection goes where the values went.
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        const KindPairing& paired = pairing.Of(kind);
+        for (std::uint32_t i = 0; i < earlier.SpawnCount(kind); ++i) {
+            const std::vector<std::uint32_t> carried = PairedPositions(paired, {i});
+            for (const std::uint32_t now : carried) {
+                EXPECT_EQ(later.Table(kind)[now].Delay, earlier.Table(kind)[i].Delay);
+            }
+            EXPECT_EQ(carried.size(), paired.NewOf[i] >= 0 ? 1u : 0u);
+        }
+    }
+}
+
+constexpr core::MapKind Vmf = core::MapKind::Editor;
+constexpr core::MapKind Bsp = core::MapKind::Compiled;
+const std::string RenamedHeading = "Renamed since the last reading:";
+const std::string GoneHeading = "No longer in the map:";
+const std::string NewHeading = "New since the last reading (least delay, no choice):";
+
+std::string Renamed(const std::string& from, const std::string& to, const char* kind = "weapon") {
+    return "  " + std::string(kind) + " spawn point \"" + from + "\" is now \"" + to +
+           "\" (kept its values)";
+}
+std::string Gone(const std::string& name) {
+    return "  weapon spawn point \"" + name + "\" is no longer in the map";
+}
+std::string New(const std::string& name) {
+    return "  weapon spawn point \"" + name + "\" is new since the last reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReloadPairing, Renames,
+    ::testing::Values(
+        // Renamed and moved in the editor: its entity's id is all that stayed.
+        RenameRow{"RenameKeepingTheId",
+                  Vmf,
+                  {{"w_01", "10", "0 0 0"}, {"w_02", "11", "64 0 0"}},
+                  {{"w_01", "10", "0 0 0"}, {"w_02_renamed", "11", "128 0 0"}},
+                  {{10, 1}, {11, 1}},
+                  {},
+                  {RenamedHeading, Renamed("w_02", "w_02_renamed")}},
+        // Copied and pasted under a new name, the original deleted: a new id, the same place
+        // (within half a unit on every axis).
+        RenameRow{"RenameWithTheIdLostButThePlaceKept",
+                  Vmf,
+                  {{"w_01", "10", "0 0 0"}, {"w_02", "11", "64 32 -16"}},
+                  {{"w_01", "10", "0 0 0"}, {"w_02_renamed", "95", "64.5 31.5 -16.25"}},
+                  {{10, 1}, {11, 1}},
+                  {},
+                  {RenamedHeading, Renamed("w_02", "w_02_renamed")}},
+        // Names first: two spawn points that swapped names swap values, whatever their ids
+        // and places say.
+        RenameRow{"TwoSwappedByName",
+                  Vmf,
+                  {{"a", "10", "0 0 0"}, {"b", "11", "64 0 0"}},
+                  {{"b", "10", "0 0 0"}, {"a", "11", "64 0 0"}},
+                  {{11, 1}, {10, 1}},
+                  {},
+                  {}},
+        RenameRow{"MovedAndRenamed",
+                  Vmf,
+                  {{"w_01", "10", "0 0 0"}, {"w_02", "11", "64 0 0"}},
+                  {{"w_01", "10", "0 0 0"}, {"w_03", "12", "64.6 0 0"}},
+                  {{10, 1}, {1, 0}},
+                  {},
+                  {GoneHeading, Gone("w_02"), NewHeading, New("w_03")}},
+        RenameRow{"CompiledMapWithHammerid",
+                  Bsp,
+                  {{"w_01", "10", "0 0 0"}, {"w_02", "11", "64 0 0"}},
+                  {{"w_01", "10", "0 0 0"}, {"w_02_renamed", "11", "300 0 0"}},
+                  {{10, 1}, {11, 1}},
+                  {},
+                  {RenamedHeading, Renamed("w_02", "w_02_renamed")}},
+        RenameRow{"CompiledMapWithoutHammerid",
+                  Bsp,
+                  {{"w_01", "", "0 0 0"}, {"w_02", "", "64 0 0"}, {"w_03", "", "128 0 0"}},
+                  {{"w_01", "", "0 0 0"}, {"w_02_renamed", "", "64 0 0"}, {"w_04", "", "512 0 0"}},
+                  {{10, 1}, {11, 1}, {1, 0}},
+                  {},
+                  {RenamedHeading, Renamed("w_02", "w_02_renamed"), GoneHeading, Gone("w_03"),
+                   NewHeading, New("w_04")}},
+        // An id two spawn points share tells neither apart, on either side.
+        RenameRow{"IdsSharedOnBothSides",
+                  Vmf,
+                  {{"x", "7", "0 0 0"}, {"y", "7", "64 0 0"}},
+                  {{"x2", "7", "500 0 0"}, {"y2", "7", "600 0 0"}},
+                  {{1, 0}, {1, 0}},
+                  {},
+                  {GoneHeading, Gone("x"), Gone("y"), NewHeading, New("x2"), New("y2")}},
+        RenameRow{"IdSharedBefore",
+                  Vmf,
+                  {{"x", "7", "0 0 0"}, {"y", "7", "64 0 0"}},
+                  {{"z", "7", "500 0 0"}},
+                  {{1, 0}},
+                  {},
+                  {GoneHeading, Gone("x"), Gone("y"), NewHeading, New("z")}},
+        // A place where two spawn points stand on the other side tells neither apart.
+        RenameRow{"PlaceMatchingTwoBefore",
+                  Vmf,
+                  {{"a", "", "0 0 0"}, {"b", "", "0.4 0 0"}},
+                  {{"c", "", "0.2 0 0"}},
+                  {{1, 0}},
+                  {},
+                  {GoneHeading, Gone("a"), Gone("b"), NewHeading, New("c")}},
+        RenameRow{"PlaceMatchingTwoAfter",
+                  Vmf,
+                  {{"a", "", "0 0 0"}},
+                  {{"c", "", "0 0 0.5"}, {"d", "", "0 0 -0.5"}},
+                  {{1, 0}, {1, 0}},
+                  {},
+                  {GoneHeading, Gone("a"), NewHeading, New("c"), New("d")}},
+        // Ids come before places; the spawn points paired by name are out of both passes.
+        RenameRow{"IdsBeforePlaces",
+                  Vmf,
+                  {{"p", "1", "0 0 0"}, {"q", "2", "64 0 0"}, {"r", "3", "128 0 0"}},
+                  {{"p2", "2", "0 0 0"}, {"q2", "1", "64 0 0"}, {"r", "9", "0 0 0"}},
+                  {{11, 1}, {10, 1}, {12, 1}},
+                  {},
+                  {RenamedHeading, Renamed("q", "p2"), Renamed("p", "q2")}},
+        RenameRow{"KindsApart",
+                  Vmf,
+                  {{"w", "5", "0 0 0"}, {"i", "6", "64 0 0", true}},
+                  {{"w2", "6", "64 0 0"}, {"i2", "5", "0 0 0", true}},
+                  {{1, 0}},
+                  {{1, 0}},
+                  {GoneHeading, Gone("w"), "  item spawn point \"i\" is no longer in the map",
+                   NewHeading, New("w2"),
+                   "  item spawn point \"i2\" is new since the last reading"}},
+        RenameRow{"ItemsToo",
+                  Bsp,
+                  {{"w", "5", "0 0 0"}, {"i", "6", "64 0 0", true}},
+                  {{"w", "5", "0 0 0"}, {"i2", "6", "64 0 0", true}},
+                  {{10, 1}},
+                  {{10, 1}},
+                  {RenamedHeading, Renamed("i", "i2", "item")}}),
     RowName());
 
 TEST(ReloadPairing, KindsArePairedApart) {

@@ -1,6 +1,7 @@
 // File > Reload and the watch on the open map's file: a map recompiled under the window is read
-// again with its edits and selection carried over by name, a file that cannot be read leaves the
-// open map as it was, and Undo Reload brings the earlier reading back whole.
+// again with its edits and selection carried over by name (or, renamed in the editor, by id or
+// place), a file that cannot be read leaves the open map as it was, and Undo Reload brings the
+// earlier reading back whole.
 
 #include "UiTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
@@ -82,6 +84,8 @@ private slots:
     void followsTheCompilerKeepingEditsAndSelection_data();
     void followsTheCompilerKeepingEditsAndSelection();
     void valuesHoldingBracesAreReadAgain();
+    void renamedInTheEditorKeepsItsValues_data();
+    void renamedInTheEditorKeepsItsValues();
     void undoReloadBringsTheEarlierReadingBack();
     void unreadableNewFileKeepsTheOpenMap_data();
     void unreadableNewFileKeepsTheOpenMap();
@@ -243,13 +247,70 @@ void frmMainReloadTest::valuesHoldingBracesAreReadAgain() {
         {"qm_weaponspawner", "gate}"}, {"qm_weaponspawner", "yard}}"}, {"qm_itemspawner", "crate"}};
     // Every entity also says something with an opening brace, after its name.
     QString text = QString::fromStdString(test::MakeVmf(braced));
-    text.replace(QStringLiteral("\"origin\" \"0 0 0\"\r\n"),
-                 QStringLiteral("\"origin\" \"0 0 0\"\r\n\t\"message\" \"{ {{\"\r\n"));
+    text.replace(QRegularExpression(QStringLiteral("(\"origin\" \"[^\"]*\"\r\n)")),
+                 QStringLiteral("\\1\t\"message\" \"{ {{\"\r\n"));
     Recompile(path, text.toStdString(), Writing::InPlace);
     f.window->mnuReload_Click();
     QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")), (QStringList{"gate}", "yard}}"}));
     QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"crate"}));
     QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
+}
+
+void frmMainReloadTest::renamedInTheEditorKeepsItsValues_data() {
+    QTest::addColumn<bool>("compiled");
+    QTest::addColumn<qint64>("idBefore"); // as test::Spawner takes it
+    QTest::addColumn<qint64>("idAfter");
+    QTest::addColumn<QString>("origin"); // before and after; empty: the one the name gives
+    const qint64 kept = test::SpawnerId("w_02");
+    QTest::newRow("editor-map-same-id") << false << qint64{0} << kept << QString();
+    QTest::newRow("editor-map-new-id-same-place") << false << qint64{0} << qint64{0} << "96 32 0";
+    QTest::newRow("compiled-map-same-hammerid") << true << qint64{0} << kept << QString();
+    QTest::newRow("compiled-map-no-hammerid-same-place")
+        << true << qint64{-1} << qint64{-1} << "96 32 0";
+}
+
+// A spawn point renamed in the editor (as the map check asks for spawn points that share a name)
+// keeps its values and its selection through F5, and the message says what it is now called.
+void frmMainReloadTest::renamedInTheEditorKeepsItsValues() {
+    QFETCH(bool, compiled);
+    QFETCH(qint64, idBefore);
+    QFETCH(qint64, idAfter);
+    QFETCH(QString, origin);
+    const auto build = [&](const std::string& name, qint64 id) {
+        const std::vector<Spawner> spawners = {{"qm_weaponspawner", "hall"},
+                                               {"qm_weaponspawner", name, id, origin.toStdString()},
+                                               {"qm_itemspawner", "crate"}};
+        return compiled ? test::MakeBsp(spawners) : test::MakeVmf(spawners);
+    };
+    MainFixture f;
+    const QString path =
+        test::WriteFile(f.dir, compiled ? "arena.bsp" : "arena.vmf", build("w_02", idBefore));
+    f.Open(compiled ? 0 : 1, path);
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    ClickEntry(weapons, 1);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(9));
+    QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(2));
+
+    Recompile(path, build("w_02_renamed", idAfter), Writing::RenamedOver);
+    f.Action("mnuReload")->trigger();
+
+    QCOMPARE(Entries(weapons), (QStringList{"hall", "w_02_renamed"}));
+    QCOMPARE(f.state.WeaponSpawns[1].Delay, 9);
+    QCOMPARE(f.state.WeaponSpawns[1].Choice, 2);
+    QCOMPARE(SelectedRows(weapons), std::vector<int>{1});
+    QCOMPARE(f.Find<ScrollBar>("scrWeapon")->Value(), 9);
+    QCOMPARE(f.Find<DropDownList>("cmbWeapons")->ListIndex(), 2);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].first,
+             QStringLiteral("Reloaded: 3 of 3 spawn points kept their values. The map changed "
+                            "since the last reading:\n\n"
+                            "Renamed since the last reading:\n"
+                            "  weapon spawn point \"w_02\" is now \"w_02_renamed\" (kept its "
+                            "values)"));
+    const QString loadout = CreatedLoadout(f);
+    QVERIFY2(loadout.contains(QStringLiteral("w_02_renamed\n            {\n"
+                                             "                delay  \"9.0\"")),
+             qPrintable(loadout));
 }
 
 void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
