@@ -69,7 +69,9 @@ beyond the blocks of their name take its last block. A delay must be a whole
 number ("5", "5.0") within min..max; an entity is the pick-list entry equal to
 it, else the first equal in any letter case; "" means none. Whatever does not
 fit keeps its value and is reported on standard error, one "warning:" line
-each with the line of FILE: names the map lacks, spawn points new since the
+each with the line of FILE: names the map lacks (with "did you mean" a spawn
+point new since whose name differs only in letter case, or is the other one
+followed by "_" and more; nothing is applied to it), spawn points new since the
 loadout, names given twice, unknown entities, bad delays, ignored parts. Then
 every --set applies. --strict makes any such finding an error: exit 2, nothing
 written. This keeps a map's delays and entities across recompiles:

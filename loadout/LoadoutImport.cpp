@@ -138,11 +138,28 @@ private:
 /// beyond. Memory stays bounded however many findings come, in whatever order of lines.
 class FindingStore {
 public:
-    void Add(FindingKind kind, std::int32_t line, std::string text) {
+    /// `missing`: for a block whose name the map lacks, that name, so that Suggest can add a
+    /// name the user may have meant once every block is read.
+    void Add(FindingKind kind, std::int32_t line, std::string text,
+             std::optional<std::pair<SpawnKind, std::string>> missing = std::nullopt) {
         auto& kept = m_kept[static_cast<std::size_t>(kind)];
-        kept.push_back({{kind, line, std::move(text)}, m_order++});
+        kept.push_back({{kind, line, std::move(text)}, m_order++, std::move(missing)});
         if (kept.size() >= 2 * MaxFindingsKept) {
             Trim(kept);
+        }
+    }
+
+    /// Adds "; did you mean "NAME"?" to each kept finding of a missing name for which `suggest`
+    /// gives one.
+    template <class Suggest> void SuggestNames(Suggest suggest) {
+        for (Kept& finding : m_kept[static_cast<std::size_t>(FindingKind::NotInMap)]) {
+            if (!finding.missing) {
+                continue;
+            }
+            if (const std::optional<std::string> name =
+                    suggest(finding.missing->first, finding.missing->second)) {
+                finding.finding.Text += "; did you mean " + Quoted(*name) + "?";
+            }
         }
     }
 
@@ -168,6 +185,7 @@ private:
     struct Kept {
         ImportFinding finding;
         std::uint64_t order;
+        std::optional<std::pair<SpawnKind, std::string>> missing;
     };
     static bool Earlier(const Kept& a, const Kept& b) {
         return a.finding.Line != b.finding.Line ? a.finding.Line < b.finding.Line
@@ -219,9 +237,10 @@ public:
     void Block(const LoadoutBlock& block) {
         NameEntry* const found = FindName(block.Name);
         if (found == nullptr) {
-            Report(FindingKind::NotInMap, block.Line,
-                   std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
-                       " is not in the map");
+            m_findings.Add(FindingKind::NotInMap, block.Line,
+                           std::string(KindWord(m_kind)) + " spawn point " + Quoted(block.Name) +
+                               " is not in the map",
+                           std::pair(m_kind, block.Name));
             return;
         }
         NameEntry& entry = *found;
@@ -259,6 +278,58 @@ public:
             m_expected = found->nextSpawn + 1;
         }
         return found;
+    }
+
+    /// The name of a spawn point new since the loadout that the user may have meant by
+    /// `missing`, a name of the file the map lacks: the same in other letter case, or the one
+    /// name the other followed by "_" and more. Nothing unless exactly one such name fits.
+    std::optional<std::string> Suggestion(std::string_view missing) {
+        if (!m_newNames) {
+            m_newNames.emplace();
+            for (std::size_t i = 0; i < m_count; ++i) {
+                const NameEntry& entry = *m_entryOfSpawn[i];
+                if (entry.firstSpawn == i && entry.blocks == 0) {
+                    m_newNames->sorted.push_back(m_spawns[i].UniqueName);
+                    m_newNames->lowered.emplace(core::Lowered(m_spawns[i].UniqueName),
+                                                m_spawns[i].UniqueName);
+                }
+            }
+            std::sort(m_newNames->sorted.begin(), m_newNames->sorted.end());
+        }
+        const NewNames& names = *m_newNames;
+        std::optional<std::string_view> found;
+        bool several = false;
+        const auto consider = [&](std::string_view name) {
+            if (found && *found != name) {
+                several = true;
+            }
+            found = name;
+        };
+        const auto [lowFirst, lowLast] = names.lowered.equal_range(core::Lowered(missing));
+        for (auto it = lowFirst; it != lowLast; ++it) {
+            if (it->second != missing) {
+                consider(it->second);
+            }
+        }
+        // Names that are the missing one followed by "_" and more.
+        const std::string stem = std::string(missing) + "_";
+        for (auto it = std::upper_bound(names.sorted.begin(), names.sorted.end(), stem);
+             it != names.sorted.end() && it->compare(0, stem.size(), stem) == 0; ++it) {
+            consider(*it);
+        }
+        // Names of which the missing one is the name followed by "_" and more.
+        for (std::size_t at = missing.find('_');
+             at != std::string_view::npos && at + 1 < missing.size();
+             at = missing.find('_', at + 1)) {
+            const std::string_view head = missing.substr(0, at);
+            if (std::binary_search(names.sorted.begin(), names.sorted.end(), head)) {
+                consider(head);
+            }
+        }
+        if (!found || several) {
+            return std::nullopt;
+        }
+        return std::string(*found);
     }
 
     /// Reports the spawn points the file lacks, in map order.
@@ -366,6 +437,12 @@ private:
     std::vector<NameEntry*> m_entryOfSpawn;
     std::vector<std::optional<BlockValues>> m_given; ///< by spawn point: the block that went to it
     std::size_t m_expected = 0; ///< the spawn point whose name the next block likely has
+    /// The names of the spawn points the file lacks, made once the file is read, when asked for.
+    struct NewNames {
+        std::vector<std::string> sorted;
+        std::unordered_multimap<std::string, std::string> lowered;
+    };
+    std::optional<NewNames> m_newNames;
 };
 
 /// The import of both kinds, taking blocks as a reading hands them over.
@@ -389,6 +466,9 @@ public:
     ImportReport Finish(core::MapState& state) {
         m_weapons.ReportNew();
         m_items.ReportNew();
+        m_findings.SuggestNames([this](SpawnKind kind, std::string_view missing) {
+            return (kind == WeaponKind ? m_weapons : m_items).Suggestion(missing);
+        });
         ImportReport report;
         report.ValuesRefused = static_cast<std::int32_t>(
             m_findings.Count(FindingKind::BadDelay) + m_findings.Count(FindingKind::UnknownEntity));

@@ -70,7 +70,11 @@ enum class ImportWording : std::uint8_t { Applied, NothingWritten };
 /// order); an entity is the pick-list entry equal to it byte for byte, else the first equal
 /// without regard to ASCII letter case, and an empty value is choice 0. Whatever is not taken
 /// leaves the spawn point's value as it was and is reported, as are the parts that reading
-/// passed over. A name given by several blocks is reported when the map has it. The values are
+/// passed over. A name given by several blocks is reported when the map has it. A block whose
+/// name the map lacks says "did you mean" with the name of a spawn point the file does not give,
+/// when exactly one such name differs from it only in ASCII letter case, or is it followed by "_"
+/// and one or more characters, or it is that name so followed; nothing is applied to that spawn
+/// point for it. The values are
 /// set through MapState::Change. Looks names up by hash, so the work grows with the size of file
 /// and map.
 ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,

@@ -34,7 +34,8 @@ const std::vector<std::string> ScanCases = {"scan-json", "scan-json-compiled-ids
                                             "scan-plain"};
 
 /// The cases of the check command.
-const std::vector<std::string> CheckCases = {"check-from", "check-names"};
+const std::vector<std::string> CheckCases = {"check-from", "check-from-did-you-mean",
+                                             "check-names"};
 
 std::vector<std::string> AllCases() {
     std::vector<std::string> cases = LoadoutCases;

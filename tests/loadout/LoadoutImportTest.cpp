@@ -9,6 +9,7 @@
 #include "loadout/LoadoutReader.h"
 #include "loadout/LoadoutWriter.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -301,7 +302,8 @@ std::vector<FileRow> FileRows() {
          {Untouched, Untouched, Untouched},
          {6, 1},
          1,
-         {"line 3: weapon spawn point \"Spawn Hall\" is not in the map",
+         {"line 3: weapon spawn point \"Spawn Hall\" is not in the map; did you mean \"spawn "
+          "hall\"?",
           "line 4: weapon spawn point \"spawn  hall\" is not in the map",
           "line 7: item spawn point \"yard\" is not in the map", HallIsNew, YardsAreNew}},
         {"DelaysAndEntitiesByTheirRules",
@@ -533,6 +535,127 @@ TEST(LoadoutImport, GivesBackWhatItChangedAndNothingElse) {
     EXPECT_EQ(again.SpawnPointsSet, 4);
     EXPECT_TRUE(again.Changes.empty());
 }
+
+struct SuggestionRow {
+    std::string name;
+    std::vector<std::string> savedWeapons; ///< the names of a saved loadout
+    std::vector<std::string> savedItems;
+    std::vector<std::string> mapWeapons; ///< the names of the map it is imported onto
+    std::vector<std::string> mapItems;
+    std::vector<std::string> findings; ///< texts, in report order
+};
+
+class Suggestions : public ::testing::TestWithParam<SuggestionRow> {};
+
+std::vector<SpawnSlot> Named(const std::vector<std::string>& names, std::int16_t delay) {
+    std::vector<SpawnSlot> slots;
+    for (const std::string& name : names) {
+        slots.push_back({delay, 1, name});
+    }
+    return slots;
+}
+
+TEST_P(Suggestions, NameASpawnPointNewSinceThatTheUserMayHaveMeantAndApplyNothingToIt) {
+    const SuggestionRow& row = GetParam();
+    const std::string saved =
+        BuildLoadoutText(test::StateWith(Named(row.savedWeapons, 9), Named(row.savedItems, 9)),
+                         test::ExamplePickLists());
+    core::MapState state = test::StateWith(Named(row.mapWeapons, 1), Named(row.mapItems, 1));
+    const core::MapState before = state;
+    const auto report = ImportLoadoutText(state, saved, test::ExamplePickLists(), 1, 60);
+    ASSERT_TRUE(report);
+    std::vector<std::string> texts;
+    for (const ImportFinding& finding : report.value().Findings) {
+        texts.push_back(finding.Text);
+    }
+    EXPECT_THAT(texts, ElementsAreArray(row.findings));
+    // Only the spawn points the loadout names exactly take its values.
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        const std::vector<std::string>& names =
+            kind == core::WeaponKind ? row.savedWeapons : row.savedItems;
+        for (std::size_t i = 0; i < state.SpawnCount(kind); ++i) {
+            const SpawnSlot& slot = state.Table(kind)[i];
+            const bool named =
+                std::find(names.begin(), names.end(), slot.UniqueName) != names.end();
+            EXPECT_EQ(slot.Delay, named ? 9 : before.Table(kind)[i].Delay) << slot.UniqueName;
+        }
+    }
+}
+
+std::string Missing(const std::string& name, const std::string& meant = "",
+                    const std::string& kind = "weapon") {
+    return kind + " spawn point \"" + name + "\" is not in the map" +
+           (meant.empty() ? "" : "; did you mean \"" + meant + "\"?");
+}
+
+std::string NewSince(const std::string& name, const std::string& kind = "weapon") {
+    return kind + " spawn point \"" + name +
+           "\" is new since this loadout: not in the file, it keeps its values";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadoutImport, Suggestions,
+    ::testing::Values(
+        SuggestionRow{"OtherLetterCase",
+                      {"W_02", "hall"},
+                      {},
+                      {"hall", "w_02"},
+                      {},
+                      {Missing("W_02", "w_02"), NewSince("w_02")}},
+        SuggestionRow{"LongerInTheMap",
+                      {"w_02"},
+                      {},
+                      {"w_02_renamed"},
+                      {},
+                      {Missing("w_02", "w_02_renamed"), NewSince("w_02_renamed")}},
+        SuggestionRow{"ShorterInTheMap",
+                      {"w_02_old"},
+                      {},
+                      {"w_02"},
+                      {},
+                      {Missing("w_02_old", "w_02"), NewSince("w_02")}},
+        SuggestionRow{"ItemsToo",
+                      {},
+                      {"Crate"},
+                      {},
+                      {"crate"},
+                      {Missing("Crate", "crate", "item"), NewSince("crate", "item")}},
+        SuggestionRow{"SeveralSpawnPointsOfTheName",
+                      {"Yard"},
+                      {},
+                      {"yard", "yard"},
+                      {},
+                      {Missing("Yard", "yard"),
+                       "2 weapon spawn points \"yard\" are new since this loadout: not in the "
+                       "file, they keep their values"}},
+        SuggestionRow{"NoUnderscoreBetween",
+                      {"w_02"},
+                      {},
+                      {"w_020"},
+                      {},
+                      {Missing("w_02"), NewSince("w_020")}},
+        SuggestionRow{"NothingAfterTheUnderscore",
+                      {"w_02"},
+                      {},
+                      {"w_02_"},
+                      {},
+                      {Missing("w_02"), NewSince("w_02_")}},
+        SuggestionRow{"TwoNamesFit",
+                      {"w_02"},
+                      {},
+                      {"w_02_a", "W_02"},
+                      {},
+                      {Missing("w_02"), NewSince("w_02_a"), NewSince("W_02")}},
+        // A spawn point the loadout gives values to is not new since.
+        SuggestionRow{
+            "TheNameMeantIsInTheFile", {"W_02", "w_02"}, {}, {"w_02"}, {}, {Missing("W_02")}},
+        SuggestionRow{"OtherKind",
+                      {"Crate"},
+                      {},
+                      {},
+                      {"crate"},
+                      {Missing("Crate"), NewSince("crate", "item")}}),
+    RowName());
 
 TEST(ImportReport, GroupsFindingsUnderHeadingsWithinTheLinesGiven) {
     ImportReport report;
