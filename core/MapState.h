@@ -2,6 +2,7 @@
 
 #include "core/TextBuffer.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,21 +26,43 @@ enum class MapKind {
     Editor    ///< ".vmf"
 };
 
+/// The map editor's own number of an entity, or none. The editor numbers its entities with
+/// 32-bit whole numbers and never gives the least of them, which stands here for none: the id
+/// takes four bytes, so that it fits a SpawnSlot without making it larger.
+class EditorId {
+public:
+    constexpr EditorId() = default;
+    constexpr EditorId(std::nullopt_t) {}
+    /// `id`, or none for the one number that stands for none.
+    constexpr EditorId(std::int32_t id) : m_id(id) {}
+
+    constexpr bool has_value() const { return m_id != None; }
+    constexpr explicit operator bool() const { return has_value(); }
+    /// The number; only when there is one.
+    constexpr std::int32_t operator*() const { return m_id; }
+
+    constexpr bool operator==(const EditorId&) const = default;
+
+private:
+    static constexpr std::int32_t None = INT32_MIN;
+    std::int32_t m_id = None;
+};
+
 /// One weapon or item spawn point of the open map.
 struct SpawnSlot {
     std::int16_t Delay = 0;  ///< entity delay, within the range of the settings
     std::int16_t Choice = 0; ///< position in the pick list of its kind; 0 means nothing chosen
-    std::string UniqueName;  ///< the spawn point's "uniquename" value, as bytes of the map
-    /// The map editor's own number for the entity, as the map holds it: an editor map's "id", a
-    /// compiled map's "hammerid" (where the compiler wrote the editor's id). It stays through a
-    /// rename, so a new reading can find the spawn point again. Nothing when the map holds none,
-    /// or holds something that is no whole number.
-    std::optional<std::int64_t> EditorId;
+    /// The map editor's own number of the spawn point's entity, as the map holds it: an editor
+    /// map's "id", a compiled map's "hammerid" (where the compiler wrote the editor's id). It
+    /// stays through a rename, so a new reading can find the spawn point again. None when the map
+    /// holds none, or holds no 32-bit whole number there.
+    core::EditorId EditorId;
+    std::string UniqueName; ///< the spawn point's "uniquename" value, as bytes of the map
 
     SpawnSlot() = default;
     SpawnSlot(std::int16_t delay, std::int16_t choice, std::string uniqueName,
-              std::optional<std::int64_t> editorId = std::nullopt)
-        : Delay(delay), Choice(choice), UniqueName(std::move(uniqueName)), EditorId(editorId) {}
+              core::EditorId editorId = {})
+        : Delay(delay), Choice(choice), EditorId(editorId), UniqueName(std::move(uniqueName)) {}
 
     bool operator==(const SpawnSlot&) const = default;
 };

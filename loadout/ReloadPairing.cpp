@@ -199,9 +199,9 @@ void PairById(const std::vector<core::SpawnSlot>& before, const std::vector<core
     };
     const auto index = [](const std::vector<core::SpawnSlot>& table,
                           const std::vector<std::uint32_t>& left) {
-        std::unordered_map<std::int64_t, Holders> ids;
+        std::unordered_map<std::int32_t, Holders> ids;
         for (const std::uint32_t spawn : left) {
-            if (const auto& id = table[spawn].EditorId) {
+            if (const core::EditorId id = table[spawn].EditorId) {
                 Holders& holders = ids[*id];
                 ++holders.count;
                 holders.spawn = spawn;

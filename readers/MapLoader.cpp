@@ -63,12 +63,12 @@ bool IsSpace(char c) {
 }
 
 /// A whole decimal number, optionally negative, that fills `text` exactly.
-std::optional<std::int64_t> WholeId(std::string_view text) {
-    std::int64_t value = 0;
+core::EditorId WholeId(std::string_view text) {
+    std::int32_t value = 0;
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
+        return {};
     }
     return value;
 }
@@ -286,11 +286,11 @@ std::string UniqueNameOf(std::string_view block) {
     return std::string(NameIn(block));
 }
 
-std::optional<std::int64_t> EditorIdOf(std::string_view block, MapKind kind) {
+core::EditorId EditorIdOf(std::string_view block, MapKind kind) {
     const bool compiled = kind == MapKind::Compiled;
     const std::optional<std::string_view> value =
         OwnValue(block, compiled ? CompiledIdKey : EditorIdKey, compiled);
-    return value ? WholeId(*value) : std::nullopt;
+    return value ? WholeId(*value) : core::EditorId();
 }
 
 } // namespace tambrix::readers

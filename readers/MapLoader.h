@@ -70,11 +70,11 @@ std::string UniqueNameOf(std::string_view block);
 
 /// The editor id of a spawner block cut from a map of `kind`: the value of its "id" key (an
 /// editor map) or its "hammerid" key (a compiled map), when it is a whole decimal number that
-/// 64 bits hold. Only the entity's own keys count: the quoted pairs from the block's start (past
-/// the opening brace that begins a compiled map's block) up to the first thing that is not such a
-/// pair, which in an editor map is the name of the entity's first sub-block (solid, editor,
+/// core::EditorId holds. Only the entity's own keys count: the quoted pairs from the block's start
+/// (past the opening brace that begins a compiled map's block) up to the first thing that is not
+/// such a pair, which in an editor map is the name of the entity's first sub-block (solid, editor,
 /// connections), each with ids of its own. Nothing when the entity has no such key, or its value
 /// is no such number.
-std::optional<std::int64_t> EditorIdOf(std::string_view block, MapKind kind);
+core::EditorId EditorIdOf(std::string_view block, MapKind kind);
 
 } // namespace tambrix::readers

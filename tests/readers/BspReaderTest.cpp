@@ -180,11 +180,12 @@ TEST(OpenBsp, TakesTheEditorIdFromHammerid) {
                              with("not a number") + with("88") + std::string(1, '\0');
     core::MapState state = ResetState();
     ASSERT_TRUE(OpenBsp(state, dir.Write("ids.bsp", MakeBsp(lump)), 3, 8));
-    std::vector<std::optional<std::int64_t>> ids;
+    std::vector<core::EditorId> ids;
     for (const core::SpawnSlot& slot : state.WeaponSpawns) {
         ids.push_back(slot.EditorId);
     }
-    EXPECT_THAT(ids, ElementsAre(1207, std::nullopt, std::nullopt, 88));
+    EXPECT_THAT(ids, ElementsAre(core::EditorId(1207), core::EditorId(), core::EditorId(),
+                                 core::EditorId(88)));
 }
 
 struct HeaderCase {

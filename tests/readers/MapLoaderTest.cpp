@@ -172,12 +172,12 @@ struct IdCase {
     const char* name;
     MapKind kind;
     std::string block;
-    std::optional<std::int64_t> expected;
+    core::EditorId expected;
 };
 
-class EditorId : public ::testing::TestWithParam<IdCase> {};
+class EditorIdOfBlock : public ::testing::TestWithParam<IdCase> {};
 
-TEST_P(EditorId, IsTheEntitysOwnIdKeyAsAWholeNumber) {
+TEST_P(EditorIdOfBlock, IsTheEntitysOwnIdKeyAsAWholeNumber) {
     EXPECT_EQ(EditorIdOf(GetParam().block, GetParam().kind), GetParam().expected);
 }
 
@@ -185,7 +185,7 @@ constexpr MapKind Vmf = MapKind::Editor;
 constexpr MapKind Bsp = MapKind::Compiled;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EditorId,
+    Cases, EditorIdOfBlock,
     ::testing::Values(
         IdCase{"EditorMap", Vmf,
                "\r\n\t\"id\" \"412\"\r\n\t\"classname\" \"qm_weaponspawner\"\r\n\teditor\r\n\t",
@@ -196,12 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The text behind the entity's own keys is the name of its first sub-block; a block of
         // an entity without sub-blocks runs on behind its closing brace.
         IdCase{"EditorMapStopsAtTheFirstSubBlock", Vmf,
-               "\n\t\"classname\" \"qm_weaponspawner\"\n\tsolid \"id\" \"5\"\n\t", std::nullopt},
+               "\n\t\"classname\" \"qm_weaponspawner\"\n\tsolid \"id\" \"5\"\n\t",
+               core::EditorId()},
         IdCase{"EditorMapStopsAtTheClosingBrace", Vmf,
-               "\n\t\"classname\" \"qm_weaponspawner\"\n}\n\"id\" \"5\"\n", std::nullopt},
+               "\n\t\"classname\" \"qm_weaponspawner\"\n}\n\"id\" \"5\"\n", core::EditorId()},
         IdCase{"EditorMapKeyIsExact", Vmf,
                "\"ID\" \"1\" \"hammerid\" \"2\" \"id \" \"3\" \"classname\" \"qm_weaponspawner\"",
-               std::nullopt},
+               core::EditorId()},
         IdCase{"EditorMapFirstKeyCounts", Vmf, "\"id\" \"7\" \"id\" \"8\"", 7},
         IdCase{"CompiledMap", Bsp,
                "\n{\n\"origin\" \"0 0 0\"\n\"hammerid\" \"1033\"\n\"classname\" "
@@ -210,21 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"CompiledMapFirstBlock", Bsp, "{\"hammerid\" \"6\" \"classname\" \"qm_itemspawner\"",
                6},
         IdCase{"CompiledMapWithoutHammerid", Bsp,
-               "\n{\n\"id\" \"4\"\n\"classname\" \"qm_weaponspawner\"\n", std::nullopt},
-        IdCase{"EditorMapIgnoresHammerid", Vmf, "\"hammerid\" \"4\"", std::nullopt},
+               "\n{\n\"id\" \"4\"\n\"classname\" \"qm_weaponspawner\"\n", core::EditorId()},
+        IdCase{"EditorMapIgnoresHammerid", Vmf, "\"hammerid\" \"4\"", core::EditorId()},
         IdCase{"Negative", Vmf, "\"id\" \"-3\"", -3},
         IdCase{"LeadingZeros", Vmf, "\"id\" \"007\"", 7},
-        IdCase{"Letters", Vmf, "\"id\" \"abc\"", std::nullopt},
-        IdCase{"TrailingLetters", Bsp, "{\"hammerid\" \"12a\"", std::nullopt},
-        IdCase{"Blanks", Vmf, "\"id\" \" 12\"", std::nullopt},
-        IdCase{"Fraction", Vmf, "\"id\" \"1.5\"", std::nullopt},
-        IdCase{"PlusSign", Vmf, "\"id\" \"+1\"", std::nullopt},
-        IdCase{"Empty", Vmf, "\"id\" \"\"", std::nullopt},
-        IdCase{"Largest", Vmf, "\"id\" \"9223372036854775807\"", INT64_MAX},
-        IdCase{"BeyondSixtyFourBits", Vmf, "\"id\" \"9223372036854775808\"", std::nullopt},
-        IdCase{"UnterminatedValue", Vmf, "\"id\" \"12", std::nullopt},
-        IdCase{"KeyWithoutValue", Vmf, "\"id\"\n\tsolid", std::nullopt},
-        IdCase{"EmptyBlock", Vmf, "", std::nullopt}),
+        IdCase{"Letters", Vmf, "\"id\" \"abc\"", core::EditorId()},
+        IdCase{"TrailingLetters", Bsp, "{\"hammerid\" \"12a\"", core::EditorId()},
+        IdCase{"Blanks", Vmf, "\"id\" \" 12\"", core::EditorId()},
+        IdCase{"Fraction", Vmf, "\"id\" \"1.5\"", core::EditorId()},
+        IdCase{"PlusSign", Vmf, "\"id\" \"+1\"", core::EditorId()},
+        IdCase{"Empty", Vmf, "\"id\" \"\"", core::EditorId()},
+        IdCase{"Largest", Vmf, "\"id\" \"2147483647\"", INT32_MAX},
+        IdCase{"BeyondThirtyTwoBits", Vmf, "\"id\" \"2147483648\"", core::EditorId()},
+        IdCase{"TheOneNumberThatStandsForNone", Bsp, "{\"hammerid\" \"-2147483648\"",
+               core::EditorId()},
+        IdCase{"UnterminatedValue", Vmf, "\"id\" \"12", core::EditorId()},
+        IdCase{"KeyWithoutValue", Vmf, "\"id\"\n\tsolid", core::EditorId()},
+        IdCase{"EmptyBlock", Vmf, "", core::EditorId()}),
     test::RowName());
 
 struct CollectCase {

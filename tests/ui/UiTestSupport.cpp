@@ -82,7 +82,7 @@ std::uint64_t NameHash(const std::string& name) {
 
 /// A spawner's id (nothing for none) and origin, as it is written into a map.
 struct Written {
-    std::optional<std::int64_t> id;
+    std::optional<std::int32_t> id;
     std::string origin;
 };
 
@@ -109,8 +109,8 @@ std::vector<Written> WrittenSpawners(const std::vector<Spawner>& spawners) {
 
 } // namespace
 
-std::int64_t SpawnerId(const std::string& uniquename, int nth) {
-    return 100 + static_cast<std::int64_t>(NameHash(uniquename) % 1000000) * 64 + nth;
+std::int32_t SpawnerId(const std::string& uniquename, int nth) {
+    return 100 + static_cast<std::int32_t>(NameHash(uniquename) % 1000000) * 64 + nth;
 }
 
 std::string MakeVmf(const std::vector<Spawner>& spawners) {

@@ -69,12 +69,12 @@ std::string ExampleSettings(int colorize);
 struct Spawner {
     std::string classname;
     std::string uniquename;
-    std::int64_t id = 0;     ///< the editor id; 0: the one its name gives; below 0: none written
+    std::int32_t id = 0;     ///< the editor id; 0: the one its name gives; below 0: none written
     std::string origin = {}; ///< the "origin" value; empty: the one its name gives
 };
 
 /// The editor id that MakeVmf and MakeBsp give the `nth` spawner (from 0) named `uniquename`.
-std::int64_t SpawnerId(const std::string& uniquename, int nth = 0);
+std::int32_t SpawnerId(const std::string& uniquename, int nth = 0);
 
 /// An editor map with one entity per spawner, plus a light that is no spawner.
 std::string MakeVmf(const std::vector<Spawner>& spawners);

@@ -277,9 +277,10 @@ void frmMainReloadTest::renamedInTheEditorKeepsItsValues() {
     QFETCH(qint64, idAfter);
     QFETCH(QString, origin);
     const auto build = [&](const std::string& name, qint64 id) {
-        const std::vector<Spawner> spawners = {{"qm_weaponspawner", "hall"},
-                                               {"qm_weaponspawner", name, id, origin.toStdString()},
-                                               {"qm_itemspawner", "crate"}};
+        const std::vector<Spawner> spawners = {
+            {"qm_weaponspawner", "hall"},
+            {"qm_weaponspawner", name, static_cast<std::int32_t>(id), origin.toStdString()},
+            {"qm_itemspawner", "crate"}};
         return compiled ? test::MakeBsp(spawners) : test::MakeVmf(spawners);
     };
     MainFixture f;
