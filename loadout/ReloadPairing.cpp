@@ -64,25 +64,14 @@ public:
     /// Up to two of the spawn points at `place`: enough to tell one from several.
     std::vector<std::uint32_t> At(const readers::Point3& place) const {
         std::vector<std::uint32_t> found;
-        const auto low = [](double v) { return std::floor(v - SamePlaceDistance) + 0.0; };
-        const auto high = [](double v) { return std::floor(v + SamePlaceDistance) + 0.0; };
-        for (const double x : {low(place.X), high(place.X)}) {
-            for (const double y : {low(place.Y), high(place.Y)}) {
-                for (const double z : {low(place.Z), high(place.Z)}) {
+        for (const double x : CellsNear(place.X)) {
+            for (const double y : CellsNear(place.Y)) {
+                for (const double z : CellsNear(place.Z)) {
                     Look(Cell{x, y, z}, place, found);
                     if (found.size() > 1) {
                         return found;
                     }
-                    if (z == high(place.Z)) {
-                        break;
-                    }
                 }
-                if (y == high(place.Y)) {
-                    break;
-                }
-            }
-            if (x == high(place.X)) {
-                break;
             }
         }
         return found;
@@ -93,6 +82,14 @@ private:
         readers::Point3 place;
         std::uint32_t spawn;
     };
+
+    /// The cells, along one axis, of everything within SamePlaceDistance of `v`: one or two.
+    static std::vector<double> CellsNear(double v) {
+        // + 0.0 makes -0 the same cell as 0.
+        const double low = std::floor(v - SamePlaceDistance) + 0.0;
+        const double high = std::floor(v + SamePlaceDistance) + 0.0;
+        return low == high ? std::vector<double>{low} : std::vector<double>{low, high};
+    }
 
     static Cell CellOf(double x, double y, double z) {
         // + 0.0 makes -0 the same cell as 0.
