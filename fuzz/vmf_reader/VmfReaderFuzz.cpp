@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool weapon;
         std::string name;
         std::size_t repeats;
+        core::EditorId id;
     };
     std::vector<Spawner> spawners;
     std::size_t weapons = 0;
@@ -148,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(name.size() < text.size() || name.empty(), "uniquename longer than its block");
         (weapon ? weapons : items) += repeats;
         tableBytes += repeats * (sizeof(core::SpawnSlot) + name.size());
-        spawners.push_back(Spawner{weapon, std::move(name), repeats});
+        spawners.push_back(Spawner{weapon, std::move(name), repeats,
+                                   readers::EditorIdOf(text, readers::MapKind::Editor)});
     }
     Require(start == state.EntityBlocks.size(), "runs do not make up the block list");
 
@@ -174,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto& slot =
                     spawner.weapon ? state.WeaponSpawns[weapon++] : state.ItemSpawns[item++];
                 Require(slot.UniqueName == spawner.name, "uniquename differs from its block's");
+                Require(slot.EditorId == spawner.id, "editor id differs from its block's");
             }
         }
     }
