@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "loadout/LoadoutWriter.h"
 #include "readers/BspReader.h"
+#include "readers/MapCut.h"
 #include "readers/MapLoader.h"
 
 #include <CLI/CLI.hpp>
@@ -27,8 +28,8 @@ constexpr const char* Program = "tambrix-cli";
 
 constexpr const char* Footer = R"(Exit codes: 0 done; 1 the map holds no weapon or item spawn point
 ("No qm_entites found."); 2 bad arguments, an unreadable map or settings file, a
-.bsp file without spawn points that does not start as a compiled map does, a
-settings file without a valid "count", "min" or "max", an unknown name or entity
+.bsp file without spawn points that is cut short (its header or entity lump runs
+past the end of the file) or does not start as a compiled map does, a settings file without a valid "count", "min" or "max", an unknown name or entity
 in --set, a loadout file (--from) that cannot be read or is no loadout text,
 or an output file that cannot be written (an existing file then stays as it
 was). Every failure is one line on standard error. "check" ends with 0 when it
@@ -146,10 +147,17 @@ std::optional<int> ReadInputs(CliIo& io, const Options& options, CliSettings& se
         // An empty, cut-short or foreign file finds no spawn point either; a build script must
         // be able to tell it from a map that merely has none.
         const std::filesystem::path mapPath = core::PathFromUtf8(options.map);
-        if (readers::MapKindOf(mapPath) == readers::MapKind::Compiled &&
-            !readers::FileStartsAsCompiledMap(mapPath)) {
-            return Fail(io, core::Quoted(core::ShownFileName(mapPath)) +
-                                " does not start as a compiled map does.");
+        if (readers::MapKindOf(mapPath) == readers::MapKind::Compiled) {
+            const readers::MapCut cut = readers::CompiledFileHeaderCut(mapPath);
+            if (cut == readers::MapCut::HeaderPastEnd ||
+                cut == readers::MapCut::EntityLumpPastEnd) {
+                return Fail(io, core::Quoted(core::ShownFileName(mapPath)) +
+                                    " is cut short: " + readers::CutShortReason(cut) + ".");
+            }
+            if (!readers::FileStartsAsCompiledMap(mapPath)) {
+                return Fail(io, core::Quoted(core::ShownFileName(mapPath)) +
+                                    " does not start as a compiled map does.");
+            }
         }
         io.err << "No qm_entites found.\n";
         return ExitNoSpawners;

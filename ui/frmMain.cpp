@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "readers/BspReader.h"
+#include "readers/MapCut.h"
 #include "readers/VmfReader.h"
 #include "ui/DropDownList.h"
 #include "ui/EventPump.h"
@@ -439,7 +440,13 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
         QString text = QStringLiteral("No qm_entites found. Closing file.");
         // An empty, cut-short or foreign file finds no spawn point either; the user is told that
         // it is most likely no compiled map at all.
-        if (bsp && !readers::FileStartsAsCompiledMap(PathFromQt(path))) {
+        const readers::MapCut cut =
+            bsp ? readers::CompiledFileHeaderCut(PathFromQt(path)) : readers::MapCut::None;
+        if (cut == readers::MapCut::HeaderPastEnd || cut == readers::MapCut::EntityLumpPastEnd) {
+            text += QStringLiteral("\n\n") + Quoted(path) + QStringLiteral(" is cut short: ") +
+                    QString::fromStdString(readers::CutShortReason(cut)) +
+                    QStringLiteral(" (the compiler may still be writing it).");
+        } else if (bsp && !readers::FileStartsAsCompiledMap(PathFromQt(path))) {
             text += QStringLiteral("\n\n") + Quoted(path) +
                     QStringLiteral(" does not start as a compiled map does.");
         }

@@ -50,10 +50,9 @@ QString CutText(readers::MapCut cut) {
     case readers::MapCut::InsideBlock:
         return QStringLiteral("The map file ends inside an open block");
     case readers::MapCut::HeaderPastEnd:
-        return QStringLiteral("The map file is cut short: it ends inside its header");
     case readers::MapCut::EntityLumpPastEnd:
-        return QStringLiteral(
-            "The map file is cut short: its entity lump runs past the end of the file");
+        return QStringLiteral("The map file is cut short: ") +
+               QString::fromStdString(readers::CutShortReason(cut));
     case readers::MapCut::None:
         break;
     }
@@ -310,6 +309,30 @@ void frmMain::mnuReload_Click() {
     if (m_exitRequested) {
         return;
     }
+    // A file its compiler or editor is still writing is read only in part: its spawn points
+    // past the cut would lose their values, so such a reading is not taken. A compiled map is
+    // cut down to its spawn points as it is read: its header and entity text are looked at in
+    // the file (also when the reading failed, most likely for the same cut), which must then
+    // still be the one read.
+    const readers::MapCut cut = [&] {
+        if (bsp) {
+            return readers::CompiledFileCut(file);
+        }
+        return status ? readers::EditorMapCut(reading->State.MapText) : readers::MapCut::None;
+    }();
+    const bool changedMeanwhile = status && FileStamp::Of(path) != stamp;
+    if (cut != readers::MapCut::None || changedMeanwhile) {
+        m_dialogs.Message(this,
+                          (cut != readers::MapCut::None
+                               ? CutText(cut)
+                               : QStringLiteral("The map file changed while it was read")) +
+                              QStringLiteral(", so it cannot be the whole map (the compiler may "
+                                             "still be writing it). The map stays open as it "
+                                             "was, with every edit; press F5 again once the "
+                                             "compiler is done."),
+                          MainCaption, MessageIcon::Warning);
+        return;
+    }
     if (!status) {
         const std::string& reason = status.error().message;
         m_dialogs.Message(
@@ -318,22 +341,6 @@ void frmMain::mnuReload_Click() {
                            "edit.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
             MainCaption, MessageIcon::Warning);
-        return;
-    }
-    // A file its compiler or editor is still writing is read only in part: its spawn points
-    // past the cut would lose their values, so such a reading is not taken.
-    const readers::MapCut cut =
-        reading->State.MapText.empty()
-            ? readers::MapCut::Empty
-            : (bsp ? readers::MapCut::None : readers::EditorMapCut(reading->State.MapText));
-    if (cut != readers::MapCut::None) {
-        m_dialogs.Message(this,
-                          CutText(cut) +
-                              QStringLiteral(", so it cannot be the whole map (the compiler may "
-                                             "still be writing it). The map stays open as it "
-                                             "was, with every edit; press F5 again once the "
-                                             "compiler is done."),
-                          MainCaption, MessageIcon::Warning);
         return;
     }
     if (reading->State.WeaponSpawnCount == 0 && reading->State.ItemSpawnCount == 0) {

@@ -296,13 +296,21 @@ const BadInputRow FixedRows[] = {
      {"scan"},
      2,
      {"huge.bsp", "too large"}},
-    // Damaged compiled maps: the entity text is searched whatever the header says.
+    // Damaged compiled maps: the entity text is searched whatever the header says. Without a
+    // spawn point, a header or entity lump that runs past the end of the file says that the
+    // compiler has not finished it.
     {"TruncatedCompiledHeader",
      File("map.bsp", "VBSP\x14\0\0\0\x04\x04"s),
      {},
      {"scan"},
-     1,
-     {"No qm_entites found."}},
+     2,
+     {"tambrix-cli: \"", "map.bsp\" is cut short: it ends inside its header."}},
+    {"EntityLumpPastTheEndWithoutSpawnPoint",
+     File("map.bsp", BspHeader(1036, 4096) + "{\n\"classname\" \"worldspawn\"\n}\n"),
+     {},
+     {"loadout"},
+     2,
+     {"map.bsp\" is cut short: its entity lump runs past the end of the file."}},
     {"EntityLumpPastTheEnd",
      File("map.bsp", BspHeader(0x7FFFFF00, 4096) + SpawnerEntities),
      {},

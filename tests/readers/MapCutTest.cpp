@@ -2,6 +2,8 @@
 
 #include "ReaderTestSupport.h"
 
+#include "readers/Lzma.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -70,6 +72,77 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"qm_itemspawner\"\n", true},
         CutCase{"NulBytesAreText", std::string("{\0}\n", 4), false}),
     RowName());
+
+const std::string Entities = "{\n\"classname\" \"worldspawn\"\n}\n{\n\"origin\" \"0 0 0\"\n"
+                             "\"uniquename\" \"crate}\"\n\"classname\" \"qm_itemspawner\"\n}\n";
+const std::string CutEntities = Entities.substr(0, Entities.rfind("\"classname\""));
+
+std::string Compressed(const std::string& text) {
+    core::Result<std::string> lump = EncodeLzmaLump(text);
+    return lump ? std::move(lump).value() : std::string();
+}
+
+/// `bsp` up to `size` bytes, as a compiler that has written that far leaves it.
+std::string Cut(const std::string& bsp, std::size_t size) {
+    return bsp.substr(0, size);
+}
+
+struct CompiledCutCase {
+    const char* name;
+    std::string file;
+    MapCut byHeader; ///< CompiledMapCut and CompiledFileHeaderCut
+    MapCut byFile;   ///< CompiledFileCut, which also reads the entity text
+};
+
+class CompiledMapCutTest : public ::testing::TestWithParam<CompiledCutCase> {};
+
+TEST_P(CompiledMapCutTest, FromTheHeaderAndTheEntityText) {
+    const std::string& file = GetParam().file;
+    EXPECT_EQ(CompiledMapCut(file, file.size()), GetParam().byHeader);
+    const test::TempDir dir;
+    const std::string path = dir.Write("map.bsp", file);
+    EXPECT_EQ(CompiledFileHeaderCut(path), GetParam().byHeader);
+    EXPECT_EQ(CompiledFileCut(path), GetParam().byFile);
+}
+
+const std::string WholeBsp = test::MakeBsp(Entities + '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompiledMapCutTest,
+    ::testing::Values(
+        CompiledCutCase{"Whole", WholeBsp, MapCut::None, MapCut::None},
+        CompiledCutCase{"WholeCompressed", test::MakeBsp(Compressed(Entities + '\0')), MapCut::None,
+                        MapCut::None},
+        CompiledCutCase{"Empty", "", MapCut::Empty, MapCut::Empty},
+        CompiledCutCase{"TwoLetters", "VB", MapCut::HeaderPastEnd, MapCut::HeaderPastEnd},
+        CompiledCutCase{"InsideTheHeader", Cut(WholeBsp, 500), MapCut::HeaderPastEnd,
+                        MapCut::HeaderPastEnd},
+        CompiledCutCase{"InsideTheEntityLump", Cut(WholeBsp, WholeBsp.size() - 20),
+                        MapCut::EntityLumpPastEnd, MapCut::EntityLumpPastEnd},
+        CompiledCutCase{"BeforeTheEntityLump", Cut(WholeBsp, WholeBsp.find("{")),
+                        MapCut::EntityLumpPastEnd, MapCut::EntityLumpPastEnd},
+        // The header is whole and names a lump inside the file, whose text was not finished.
+        CompiledCutCase{"EntityTextEndsInsideABlock", test::MakeBsp(CutEntities), MapCut::None,
+                        MapCut::InsideBlock},
+        CompiledCutCase{"CompressedEntityTextEndsInsideABlock",
+                        test::MakeBsp(Compressed(CutEntities)), MapCut::None, MapCut::InsideBlock},
+        // Damage rather than a file still being written: nothing to tell here.
+        CompiledCutCase{"NoHeader", Entities, MapCut::None, MapCut::None},
+        CompiledCutCase{"NegativeLumpLength",
+                        [] {
+                            std::string bsp = WholeBsp;
+                            test::SetEntityLumpEntry(bsp, 1036, -5);
+                            return bsp;
+                        }(),
+                        MapCut::None, MapCut::None}),
+    RowName());
+
+TEST(CutShortReasonTest, NamesWhatRunsPastTheEnd) {
+    EXPECT_EQ(CutShortReason(MapCut::HeaderPastEnd), "it ends inside its header");
+    EXPECT_EQ(CutShortReason(MapCut::EntityLumpPastEnd),
+              "its entity lump runs past the end of the file");
+    EXPECT_EQ(CutShortReason(MapCut::InsideBlock), "");
+}
 
 } // namespace
 } // namespace tambrix::readers

@@ -93,6 +93,9 @@ private slots:
     void editsMadeWhileTheFileIsReadAreKept();
     void aSecondReloadKeepsOnlyOneEarlierReading();
     void compiledMapsAreReadAgainByTheirReader();
+    void compiledMapThatCannotBeWholeKeepsTheOpenMap_data();
+    void compiledMapThatCannotBeWholeKeepsTheOpenMap();
+    void fileChangedWhileReadIsNotTaken();
     void sameBytesAreNotReadAgain_data();
     void sameBytesAreNotReadAgain();
     void noteOnlyWhenTheBytesChanged_data();
@@ -509,6 +512,91 @@ void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {
     QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
     QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf", test::SpawnerId("shelf")}));
     QCOMPARE(SelectedRows(f.Find<QListWidget>("lstItems")), std::vector<int>{0});
+}
+
+void frmMainReloadTest::compiledMapThatCannotBeWholeKeepsTheOpenMap_data() {
+    QTest::addColumn<QByteArray>("bytes"); // what the file holds when F5 is pressed
+    QTest::addColumn<QString>("reason");
+    const std::string whole = test::MakeBsp(SecondBuild);
+    const auto first = [&whole](std::size_t size) {
+        return QByteArray(whole.data(), static_cast<qsizetype>(size));
+    };
+    const QString pastTheEnd = QStringLiteral("its entity lump runs past the end of the file");
+    QTest::newRow("empty") << QByteArray() << "The map file is empty";
+    QTest::newRow("cut-inside-the-header") << first(600) << "it ends inside its header";
+    // The spawn points up to the cut would be read, and those after it lose their values.
+    QTest::newRow("cut-after-a-spawn-point") << first(whole.find("\"shelf\"") - 30) << pastTheEnd;
+    // The last spawn point has no closing brace: the reading itself fails.
+    QTest::newRow("cut-inside-a-spawn-point")
+        << first(whole.rfind("qm_itemspawner") + 5) << pastTheEnd;
+    std::string open = whole;
+    open.back() = '{'; // in place of the closing NUL: a block begun and not ended
+    QTest::newRow("entity-text-ends-inside-a-block")
+        << QByteArray(open.data(), static_cast<qsizetype>(open.size()))
+        << "ends inside an open block";
+}
+
+void frmMainReloadTest::compiledMapThatCannotBeWholeKeepsTheOpenMap() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    MainFixture f;
+    const QString path = test::WriteFile(f.dir, "arena.bsp", test::MakeBsp(FirstBuild));
+    f.Open(0, path);
+    ClickEntry(f.Find<QListWidget>("lstItems"), 1);
+    QVERIFY(f.Find<ScrollBar>("scrItem")->SetValue(30));
+    const core::MapState before = f.state;
+    Recompile(path, bytes.toStdString(), Writing::InPlace);
+
+    f.Action("mnuReload")->trigger();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    const QString& message = f.dialogs.messages[0].first;
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("with every edit; press F5 again once the compiler "
+                                             "is done.")),
+             qPrintable(message));
+    QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
+    QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
+    QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"crate", "shelf"}));
+    QCOMPARE(SelectedRows(f.Find<QListWidget>("lstItems")), std::vector<int>{1});
+    QCOMPARE(test::Caption(f.Action("mnuUndo")),
+             QStringLiteral("Undo Delay 30 (1 item spawn point)"));
+
+    // Once the compiler is done, F5 reads the map.
+    Recompile(path, test::MakeBsp(SecondBuild), Writing::InPlace);
+    f.Action("mnuReload")->trigger();
+    QCOMPARE(Entries(f.Find<QListWidget>("lstItems")), (QStringList{"shelf", "crate"}));
+    QCOMPARE(f.state.ItemSpawns[0], (core::SpawnSlot{30, 0, "shelf", test::SpawnerId("shelf")}));
+}
+
+// A file written again while it is read gives a reading of neither version.
+void frmMainReloadTest::fileChangedWhileReadIsNotTaken() {
+    MainFixture f;
+    std::vector<Spawner> spawners(300, Spawner{"qm_itemspawner", "filler"});
+    spawners.insert(spawners.begin(), Spawner{"qm_weaponspawner", "hall"});
+    const QString path = f.OpenVmf(spawners);
+    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
+    QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(12));
+    spawners.push_back({"qm_weaponspawner", "gate"});
+    Recompile(path, test::MakeVmf(spawners), Writing::RenamedOver);
+    bool rewritten = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        rewritten = f.window->IsReading();
+        spawners.push_back({"qm_weaponspawner", "yard"});
+        Recompile(path, test::MakeVmf(spawners), Writing::RenamedOver);
+    });
+    f.Action("mnuReload")->trigger();
+
+    QVERIFY(rewritten);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].first.startsWith(
+                 QStringLiteral("The map file changed while it was read")),
+             qPrintable(f.dialogs.messages[0].first));
+    QCOMPARE(f.state.WeaponSpawnCount, 1);
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 12);
+    f.Action("mnuReload")->trigger();
+    QCOMPARE(f.state.WeaponSpawnCount, 3);
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 12);
 }
 
 namespace {

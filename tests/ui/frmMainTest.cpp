@@ -376,7 +376,8 @@ void frmMainTest::mapWithoutSpawnersIsReported() {
 void frmMainTest::fileThatIsNoCompiledMapIsSaidSo_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("said"); // the message says that the file is no compiled map
+    // What the message says of the file after its name: that it is no compiled map, or cut short.
+    QTest::addColumn<QString>("said");
     QTest::addColumn<int>("spawnPoints");
 
     QByteArray garbage(4096, '\0');
@@ -387,24 +388,37 @@ void frmMainTest::fileThatIsNoCompiledMapIsSaidSo_data() {
     }
     const std::string spawner = test::MakeBsp({{"qm_itemspawner", "crate"}});
     const std::string bare = test::MakeBsp({});
-    QTest::newRow("empty") << 0 << QByteArray() << true << 0;
-    QTest::newRow("four-bytes") << 0 << QByteArray("\x01\x02\x03\x04", 4) << true << 0;
-    QTest::newRow("random-bytes") << 0 << garbage << true << 0;
-    QTest::newRow("text") << 0 << QByteArray("These are my notes.\n") << true << 0;
+    const QString foreign = QStringLiteral(" does not start as a compiled map does.");
+    const QString unfinished = QStringLiteral(" (the compiler may still be writing it).");
+    const auto bytes = [](const std::string& file, std::size_t size) {
+        return QByteArray(file.data(), static_cast<qsizetype>(std::min(size, file.size())));
+    };
+    QTest::newRow("empty") << 0 << QByteArray() << foreign << 0;
+    QTest::newRow("four-bytes") << 0 << QByteArray("\x01\x02\x03\x04", 4) << foreign << 0;
+    QTest::newRow("random-bytes") << 0 << garbage << foreign << 0;
+    QTest::newRow("text") << 0 << QByteArray("These are my notes.\n") << foreign << 0;
     QTest::newRow("compiled-map-without-spawners")
-        << 0 << QByteArray(bare.data(), static_cast<qsizetype>(bare.size())) << false << 0;
+        << 0 << bytes(bare, bare.size()) << QString() << 0;
+    // Written by a compiler that is not done yet: the spawn point is not in the file so far.
+    QTest::newRow("cut-inside-the-header")
+        << 0 << bytes(spawner, 600) << " is cut short: it ends inside its header" + unfinished << 0;
+    QTest::newRow("cut-after-two-letters")
+        << 0 << bytes(spawner, 2) << " is cut short: it ends inside its header" + unfinished << 0;
+    QTest::newRow("cut-inside-the-entity-lump")
+        << 0 << bytes(spawner, 1036 + 30)
+        << " is cut short: its entity lump runs past the end of the file" + unfinished << 0;
     // The entities are read wherever they stand, header or not.
     QTest::newRow("spawners-without-the-header")
-        << 0 << QByteArray(spawner.data() + 4, static_cast<qsizetype>(spawner.size() - 4)) << false
-        << 1;
+        << 0 << QByteArray(spawner.data() + 4, static_cast<qsizetype>(spawner.size() - 4))
+        << QString() << 1;
     // Editor maps have no header to start with.
-    QTest::newRow("random-bytes-as-editor-map") << 1 << garbage << false << 0;
+    QTest::newRow("random-bytes-as-editor-map") << 1 << garbage << QString() << 0;
 }
 
 void frmMainTest::fileThatIsNoCompiledMapIsSaidSo() {
     QFETCH(int, index);
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, said);
+    QFETCH(QString, said);
     QFETCH(int, spawnPoints);
 
     MainFixture f;
@@ -420,9 +434,8 @@ void frmMainTest::fileThatIsNoCompiledMapIsSaidSo() {
         return;
     }
     QString expected = QStringLiteral("No qm_entites found. Closing file.");
-    if (said) {
-        expected += QStringLiteral("\n\n\"%1\" does not start as a compiled map does.")
-                        .arg(QDir::toNativeSeparators(path));
+    if (!said.isEmpty()) {
+        expected += QStringLiteral("\n\n\"%1\"").arg(QDir::toNativeSeparators(path)) + said;
     }
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].first, expected);
