@@ -47,6 +47,9 @@ void ContentHasher::TakeStripe(const char* bytes) {
 }
 
 void ContentHasher::Add(std::string_view bytes) {
+    if (bytes.empty()) {
+        return; // also when it has no data at all, which memcpy may not be given
+    }
     m_length += bytes.size();
     const char* at = bytes.data();
     std::size_t left = bytes.size();
