@@ -54,7 +54,7 @@ void RegisterForSpawnPoints(const std::string& prefix, std::int32_t spawnPoints,
         [body, spawnPoints](benchmark::State& run) { body(run, spawnPoints); })
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(0.1)
-        ->Repetitions(5)
+        ->Repetitions(9)
         ->ReportAggregatesOnly(true);
 }
 

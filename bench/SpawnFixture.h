@@ -40,8 +40,9 @@ core::MapState SpawnState(const SpawnFill& fill);
 /// The spawn point counts the loadout benchmarks are measured for.
 inline constexpr std::int32_t LoadoutSizes[] = {1000, 10000, 100000};
 
-/// Registers `<prefix><spawnPoints>` running `body(run, spawnPoints)`, in microseconds, five
-/// repetitions of at least 0.1 s each.
+/// Registers `<prefix><spawnPoints>` running `body(run, spawnPoints)`, in microseconds, nine
+/// repetitions of at least 0.1 s each: their median stays put while other programs come and go
+/// on the machine.
 void RegisterForSpawnPoints(const std::string& prefix, std::int32_t spawnPoints,
                             void (*body)(benchmark::State&, std::int32_t));
 
