@@ -35,13 +35,18 @@ double ToMilliseconds(double value, const std::string& unit) {
 Medians ReadMedians(const nlohmann::json& results) {
     Medians medians;
     for (const auto& run : results.at("benchmarks")) {
-        if (run.value("aggregate_name", "") != "median" || run.contains("error_occurred")) {
+        // The median of the repetitions, or the one run of a case measured once.
+        const bool single =
+            run.value("run_type", "") == "iteration" && run.value("repetitions", 0) == 1;
+        if ((run.value("aggregate_name", "") != "median" && !single) ||
+            run.contains("error_occurred")) {
             continue;
         }
         std::string name = run.value("run_name", run.value("name", ""));
         name = name.substr(0, name.find('/'));
-        for (const char* counter : {"longest_pause_ms", "ticks", "heap_peak_per_file_byte",
-                                    "geometry_per_file_byte", "minor_faults", "major_faults"}) {
+        for (const char* counter :
+             {"longest_pause_ms", "ticks", "heap_peak_per_file_byte", "geometry_per_file_byte",
+              "minor_faults", "major_faults", "held_last_in_readings"}) {
             if (run.contains(counter) && run.at(counter).is_number()) {
                 medians[name + "." + counter] = run.at(counter).get<double>();
             }
@@ -364,10 +369,21 @@ int main(int argc, char** argv) {
                  100.0, "< 100 ms");
     report.Under("Create Loadout coloured, 25,000 spawn points", "BM_CreateLoadoutColoured_25000",
                  500.0, "< 500 ms");
+    report.Under("longest wait for the window's events, Create Loadout coloured, 25,000 spawn "
+                 "points (mean of 9 clicks)",
+                 "BM_CreateLoadoutStall_25000", 100.0, "within 100 ms");
     report.Under("a delay set on 5,000 selected spawn points", "BM_SetDelayOnSelected_5000", 50.0,
                  "< 50 ms");
     report.Under("a change of the selection among 5,000 entries", "BM_ChangeSelection_5000", 50.0,
                  "< 50 ms");
+
+    report.Heading("Undo, redo and reload");
+    report.Under("Undo of one change of 25,000 selected spawn points", "BM_UndoChange_25000", 50.0,
+                 "within 50 ms");
+    report.Under("Redo of the same", "BM_RedoChange_25000", 50.0, "within 50 ms");
+    report.CounterAtMost("heap held beyond the open map after ten reloads (× one reading)",
+                         "BM_Reload_25000.held_last_in_readings", 1.0, "%.2f",
+                         "at most one earlier reading");
 
     report.Heading("The map overview");
     for (const char* kind : {"Vmf", "Bsp"}) {
