@@ -266,6 +266,22 @@ void frmMainImportTest::handEditedAndBadFiles_data() {
                        "  line 11: ignored section \"Extras\"; only \"WeaponLoadouts\" and "
                        "\"ItemLoadouts\" are read"}
         << QString();
+    // Names the map has under other letters, or with more behind an underscore, are named as
+    // the ones meant, and nothing of them is applied.
+    QTest::newRow("renamed-since-the-loadout")
+        << QByteArray("MapLoadouts{WeaponLoadouts{Normal{\n"
+                      "Hall{delay 7}\n"
+                      "yard_old{delay 8}\n"
+                      "}}ItemLoadouts{Normal{crate{delay 5}}}}")
+        << QList<int>{1, 1, 5} << none
+        << QStringList{"Loadout imported: 1 of 3 spawn points set from hand.txt. Not applied as "
+                       "the file reads:",
+                       "Not in the map:",
+                       "  line 2: weapon spawn point \"Hall\" is not in the map; did you mean "
+                       "\"hall\"?",
+                       "  line 3: weapon spawn point \"yard_old\" is not in the map; did you mean "
+                       "\"yard\"?"}
+        << QString();
     QTest::newRow("brace-without-partner")
         << QByteArray("MapLoadouts\n{\n  WeaponLoadouts\n  {\n    Normal { hall { delay 7 } }\n")
         << untouched << none
