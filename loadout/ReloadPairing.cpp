@@ -294,6 +294,9 @@ KindPairing PairKind(const core::MapState& earlier, const core::MapState& later,
     const auto reportLeft = [&](const std::vector<core::SpawnSlot>& table,
                                 const std::vector<std::int32_t>& partnerOf, FindingKind finding,
                                 const char* what) {
+        if (std::find(partnerOf.begin(), partnerOf.end(), Unpaired) == partnerOf.end()) {
+            return; // every spawn point has its partner: the usual reload after a compile
+        }
         struct Count {
             std::size_t all = 0;
             std::size_t left = 0;
