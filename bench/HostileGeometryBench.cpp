@@ -15,6 +15,11 @@
 //                 times the file.
 // Editor maps:
 //   Sides128:     brushes of 128 sides (prisms of 126 faces around, a top and a bottom).
+//   Sphere128:    brushes of 128 sides touching a sphere, each meeting many others.
+//   BarePrism128: the prisms of Sides128 with nothing but the plane in each side (the least text
+//                 a side can take).
+//   Tilted128:    brushes of 128 sides written the same way, each tilted a little from the one
+//                 before, so that every side cuts every other one far out.
 //   SamePlane128: brushes whose 128 sides are all the same plane.
 //
 // BM_GeometryStop_<shape>_64MB: how long a reading takes to end once it is asked to stop 20 ms
@@ -240,6 +245,67 @@ std::string Prism(int around, double cx, double cy) {
     return text + "\t}\n";
 }
 
+/// `sides` planes touching a sphere at (cx, cy, 0), their normals spread evenly over it: every
+/// side meets many others, so the outline of each is a polygon of several corners.
+std::string Sphere(int sides, double cx, double cy) {
+    std::string text = "\tsolid\n\t{\n\t\t\"id\" \"2\"\n";
+    constexpr double radius = 2048;
+    constexpr double span = 512;
+    const double golden = std::numbers::pi * (3 - std::sqrt(5.0));
+    for (int i = 0; i < sides; ++i) {
+        const double z = 1 - 2 * (i + 0.5) / sides;
+        const double ring = std::sqrt(1 - z * z);
+        const double nx = ring * std::cos(golden * i), ny = ring * std::sin(golden * i), nz = z;
+        // u and v span the plane, u x v along the outward normal.
+        double ux = -ny, uy = nx, uz = 0;
+        if (std::fabs(nz) > 0.9) {
+            ux = 0, uy = -nz, uz = ny;
+        }
+        const double length = std::sqrt(ux * ux + uy * uy + uz * uz);
+        ux /= length, uy /= length, uz /= length;
+        const double vx = ny * uz - nz * uy, vy = nz * ux - nx * uz, vz = nx * uy - ny * ux;
+        const double px = cx + radius * nx, py = cy + radius * ny, pz = radius * nz;
+        text += SideText(Triple(px, py, pz) + " " +
+                         Triple(px + span * vx, py + span * vy, pz + span * vz) + " " +
+                         Triple(px + span * ux, py + span * uy, pz + span * uz));
+    }
+    return text + "\t}\n";
+}
+
+std::string BareSide(const std::string& plane) {
+    return "side\n{\n\"plane\" \"" + plane + "\"\n}\n";
+}
+
+/// A prism of 126 faces around and a top and a bottom, its sides written with the plane alone.
+std::string BarePrism(double cx, double cy) {
+    std::string text = "solid\n{\n";
+    constexpr int around = 126;
+    constexpr double radius = 4096;
+    const auto at = [&](int i) {
+        const double angle = 2 * std::numbers::pi * i / around;
+        return std::pair{cx + radius * std::cos(angle), cy + radius * std::sin(angle)};
+    };
+    for (int i = 0; i < around; ++i) {
+        const auto [x0, y0] = at(i);
+        const auto [x1, y1] = at(i + 1);
+        text += BareSide(Triple(x0, y0, 0) + " " + Triple(x0, y0, 64) + " " + Triple(x1, y1, 0));
+    }
+    text +=
+        BareSide(Triple(cx, cy + 1, 64) + " " + Triple(cx + 1, cy, 64) + " " + Triple(cx, cy, 64));
+    text += BareSide(Triple(cx, cy, 0) + " " + Triple(cx + 1, cy, 0) + " " + Triple(cx, cy + 1, 0));
+    return text + "}\n";
+}
+
+/// 128 sides each tilted a little from the one before, written with the plane alone: every side
+/// cuts the polygon of every other far out, so that its corners pile up.
+std::string Tilted(int sides) {
+    std::string text = "solid\n{\n";
+    for (int i = 0; i < sides; ++i) {
+        text += BareSide("(0 0 64) (64 0 64) (0 -65536 " + std::to_string(64 + i) + ")");
+    }
+    return text + "}\n";
+}
+
 std::string SamePlane(int sides) {
     std::string text = "\tsolid\n\t{\n\t\t\"id\" \"2\"\n";
     for (int i = 0; i < sides; ++i) {
@@ -274,6 +340,19 @@ const std::vector<HostileShape>& Shapes() {
              return EditorMap(
                  bytes, [](int i) { return Prism(126, (i % 8) * 9000.0, ((i / 8) % 8) * 9000.0); });
          }},
+        {"Sphere128", true,
+         [](std::size_t bytes) {
+             return EditorMap(bytes, [](int i) {
+                 return Sphere(128, (i % 8) * 9000.0, ((i / 8) % 8) * 9000.0);
+             });
+         }},
+        {"BarePrism128", true,
+         [](std::size_t bytes) {
+             return EditorMap(
+                 bytes, [](int i) { return BarePrism((i % 8) * 9000.0, ((i / 8) % 8) * 9000.0); });
+         }},
+        {"Tilted128", true,
+         [](std::size_t bytes) { return EditorMap(bytes, [](int) { return Tilted(128); }); }},
         {"SamePlane128", true,
          [](std::size_t bytes) { return EditorMap(bytes, [](int) { return SamePlane(128); }); }},
     };

@@ -24,6 +24,14 @@ constexpr std::size_t MaxDepth = 256;
 constexpr double BaseWindingHalf = 1048576;
 /// How far a point may stand outside a side and still be taken as on it.
 constexpr double OnPlane = 0.01;
+/// The most work a brush may take: corners and sides looked at per byte of its text, and a few
+/// more. The editor's own brushes take about one per byte or less, even with 128 sides (the
+/// editor writes some hundred bytes a side); a brush that takes more than this is passed over as
+/// damaged, so that the time of a map follows its size whatever its brushes.
+constexpr std::uint64_t WorkPerBrushByte = 5;
+constexpr std::uint64_t WorkPerBrush = 4096;
+/// How many of the sides that lean least away from a side cut its polygon before the others.
+constexpr std::size_t NearestSidesFirst = 12;
 /// Bytes of text gone through between two looks at the stop request.
 constexpr std::size_t BytesBetweenStopChecks = 16384;
 
@@ -51,6 +59,13 @@ struct Plane {
     Vec3 Normal;
     double Distance = 0;
 };
+
+/// Whether two sides lie in one plane, as far as the clipping can tell them apart.
+bool SamePlane(const Plane& a, const Plane& b) {
+    return std::fabs(a.Normal.X - b.Normal.X) < 1e-12 &&
+           std::fabs(a.Normal.Y - b.Normal.Y) < 1e-12 &&
+           std::fabs(a.Normal.Z - b.Normal.Z) < 1e-12 && std::fabs(a.Distance - b.Distance) < 1e-9;
+}
 
 enum class Block : std::uint8_t { Other, World, Entity, Solid, Side };
 
@@ -129,23 +144,62 @@ std::optional<std::array<Vec3, 3>> PlanePoints(std::string_view value) {
     return points;
 }
 
-/// Cuts the convex polygon `points` down to the part where Dot(Normal, p) <= Distance.
-void Clip(std::vector<Vec3>& points, const Plane& plane, std::vector<Vec3>& scratch) {
-    scratch.clear();
+/// Cuts the convex polygon `points` down to the part where Dot(Normal, p) <= Distance. A plane
+/// that leaves every point where it is costs one product per point. Whether it cut.
+bool Clip(std::vector<Vec3>& points, const Plane& plane, std::vector<Vec3>& scratch,
+          std::vector<double>& distances) {
     const std::size_t n = points.size();
+    distances.resize(n);
+    bool cuts = false;
     for (std::size_t i = 0; i < n; ++i) {
+        distances[i] = Dot(plane.Normal, points[i]) - plane.Distance;
+        cuts = cuts || distances[i] > OnPlane;
+    }
+    if (!cuts) {
+        return false;
+    }
+    scratch.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t next = i + 1 == n ? 0 : i + 1;
         const Vec3 a = points[i];
-        const Vec3 b = points[(i + 1) % n];
-        const double da = Dot(plane.Normal, a) - plane.Distance;
-        const double db = Dot(plane.Normal, b) - plane.Distance;
+        const double da = distances[i];
+        const double db = distances[next];
         if (da <= OnPlane) {
             scratch.push_back(a);
         }
         if ((da > OnPlane && db < -OnPlane) || (da < -OnPlane && db > OnPlane)) {
-            scratch.push_back(a + (b - a) * (da / (da - db)));
+            scratch.push_back(a + (points[next] - a) * (da / (da - db)));
         }
     }
     points.swap(scratch);
+    return true;
+}
+
+/// The box on the axes around the points of a polygon.
+struct Box3 {
+    Vec3 Centre;
+    Vec3 Half; ///< half its size along each axis
+};
+
+Box3 BoxAround(const std::vector<Vec3>& points) {
+    if (points.empty()) {
+        return {};
+    }
+    Vec3 low = points[0], high = points[0];
+    for (const Vec3& p : points) {
+        low = {std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z)};
+        high = {std::max(high.X, p.X), std::max(high.Y, p.Y), std::max(high.Z, p.Z)};
+    }
+    return {(low + high) * 0.5, (high - low) * 0.5};
+}
+
+/// Whether every point of the box lies where Dot(Normal, p) <= Distance + OnPlane, with room
+/// for rounding.
+bool InsideOf(const Box3& box, const Plane& plane) {
+    const double reach = std::fabs(plane.Normal.X) * box.Half.X +
+                         std::fabs(plane.Normal.Y) * box.Half.Y +
+                         std::fabs(plane.Normal.Z) * box.Half.Z;
+    return Dot(plane.Normal, box.Centre) - plane.Distance + reach * (1 + 1e-9) + 1e-6 <= OnPlane;
 }
 
 /// The square of side 2 * BaseWindingHalf on `plane`, centred at its point nearest the origin.
@@ -224,9 +278,11 @@ public:
                 }
                 m_name = {};
             } else if (c == '{') {
+                m_position = at;
                 Open();
                 ++at;
             } else if (c == '}') {
+                m_position = at;
                 Close();
                 ++at;
             } else {
@@ -280,7 +336,9 @@ private:
             m_spawner = false;
         } else if (m_name == "solid" && (parent == Block::World || parent == Block::Entity)) {
             block = Block::Solid;
+            m_brushStart = m_position;
             m_planes.clear();
+            m_sides = 0;
             m_brushDamaged = false;
         } else if (m_name == "side" && parent == Block::Solid) {
             block = Block::Side;
@@ -362,11 +420,51 @@ private:
             return;
         }
         normal = normal * (1 / length);
-        if (m_planes.size() == MaxBrushSides) {
+        if (++m_sides > MaxBrushSides) {
             m_brushDamaged = true;
             return;
         }
-        m_planes.push_back({normal, Dot(normal, a)});
+        const Plane plane{normal, Dot(normal, a)};
+        for (const Plane& known : m_planes) {
+            if (SamePlane(known, plane)) {
+                return; // a side given twice bounds the brush once
+            }
+        }
+        m_planes.push_back(plane);
+    }
+
+    /// The sides other than `side` into m_order: the NearestSidesFirst whose normals lean least
+    /// away from its normal first, from the least, then the others in their order.
+    void NearestFirst(std::size_t side) {
+        m_nearest.clear();
+        const Vec3 normal = m_planes[side].Normal;
+        for (std::size_t j = 0; j < m_planes.size(); ++j) {
+            if (j == side) {
+                continue;
+            }
+            const double lean = -Dot(normal, m_planes[j].Normal);
+            if (m_nearest.size() == NearestSidesFirst) {
+                if (lean >= m_nearest.back().first) {
+                    continue;
+                }
+                m_nearest.pop_back();
+            }
+            m_nearest.insert(
+                std::upper_bound(m_nearest.begin(), m_nearest.end(), std::pair{lean, j}),
+                std::pair{lean, j});
+        }
+        m_order.clear();
+        m_taken.assign(m_planes.size(), false);
+        m_taken[side] = true;
+        for (const auto& [lean, j] : m_nearest) {
+            m_order.push_back(j);
+            m_taken[j] = true;
+        }
+        for (std::size_t j = 0; j < m_planes.size(); ++j) {
+            if (!m_taken[j]) {
+                m_order.push_back(j);
+            }
+        }
     }
 
     /// The corners of the brush whose sides are m_planes, seen from above, into m_corners.
@@ -378,19 +476,43 @@ private:
                 base = {base.Normal * -1, -base.Distance};
             }
             BaseWinding(base, m_winding);
-            for (std::size_t j = 0; j < m_planes.size() && !m_winding.empty(); ++j) {
-                if (j != i) {
-                    Plane cut = m_planes[j];
-                    if (flipped) {
-                        cut = {cut.Normal * -1, -cut.Distance};
-                    }
-                    Clip(m_winding, cut, m_scratch);
+            // The sides that meet this one are mostly those that lean least away from it: cut by
+            // them first, the polygon is soon about as small as it ends. Most of the other sides
+            // do not reach it then, which the box around its corners tells at one product; only
+            // those that cut it go through its corners. The work for a side stays about the
+            // number of sides, whatever the shape.
+            NearestFirst(i);
+            m_work += m_planes.size();
+            Box3 box = BoxAround(m_winding);
+            for (const std::size_t j : m_order) {
+                if (m_winding.empty()) {
+                    break;
+                }
+                Plane cut = m_planes[j];
+                if (flipped) {
+                    cut = {cut.Normal * -1, -cut.Distance};
+                }
+                ++m_work;
+                if (InsideOf(box, cut)) {
+                    continue;
+                }
+                m_work += m_winding.size();
+                if (m_work > m_workBudget) {
+                    m_tooMuchWork = true;
+                    return;
+                }
+                if (Clip(m_winding, cut, m_scratch, m_distances)) {
+                    box = BoxAround(m_winding);
+                    m_work += m_winding.size();
                 }
             }
             for (const Vec3& p : m_winding) {
                 m_corners.push_back({static_cast<float>(p.X), static_cast<float>(p.Y)});
                 m_far = m_far || !SoundCoordinate(p.X) || !SoundCoordinate(p.Y) ||
                         !SoundCoordinate(p.Z);
+            }
+            if (m_far) {
+                return; // the brush is passed over whatever its other sides give
             }
         }
     }
@@ -412,12 +534,15 @@ private:
             return;
         }
         m_far = false;
+        m_tooMuchWork = false;
+        m_work = 0;
+        m_workBudget = WorkPerBrushByte * (m_position - m_brushStart) + WorkPerBrush;
         Corners(false);
-        if (m_corners.empty()) {
+        if (m_corners.empty() && !m_tooMuchWork) {
             // Sides written the other way round enclose the same brush from the other side.
             Corners(true);
         }
-        if (m_corners.empty() || m_far) {
+        if (m_corners.empty() || m_far || m_tooMuchWork) {
             ++m_geometry.Skipped.Brushes;
             return;
         }
@@ -443,10 +568,20 @@ private:
     std::string_view m_name; ///< the word in front of the next "{"
     std::vector<Block> m_stack;
     std::size_t m_deeper = 0;
-    std::vector<Plane> m_planes;
+    std::vector<Plane> m_planes; ///< the brush's sides so far, each plane once
+    std::size_t m_sides = 0;
     bool m_brushDamaged = false;
     bool m_far = false;
     std::vector<Vec3> m_winding, m_scratch;
+    std::vector<double> m_distances;
+    std::size_t m_position = 0;   ///< where in the text the brace being handled stands
+    std::size_t m_brushStart = 0; ///< where the brush being read opened
+    std::uint64_t m_work = 0;     ///< corners and sides looked at for the brush so far
+    std::uint64_t m_workBudget = 0;
+    bool m_tooMuchWork = false;
+    std::vector<std::pair<double, std::size_t>> m_nearest;
+    std::vector<std::size_t> m_order;
+    std::vector<bool> m_taken;
     std::vector<Point2> m_corners;
     bool m_originSeen = false;
     bool m_hasOrigin = false;

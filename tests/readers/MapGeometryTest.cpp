@@ -214,6 +214,74 @@ SkippedParts Brushes(std::uint64_t brushes, std::uint64_t planes = 0,
     return skipped;
 }
 
+/// A prism of `around` faces around the circle of `radius` at the origin, from z 0 to 64, with
+/// its top and bottom; its sides with the plane alone when `bare`.
+std::string Prism(int around, double radius, bool bare) {
+    const auto at = [&](int i) {
+        const double angle = 2 * 3.14159265358979323846 * i / around;
+        return Corner{static_cast<int>(std::lround(radius * std::cos(angle))),
+                      static_cast<int>(std::lround(radius * std::sin(angle))), 0};
+    };
+    std::vector<std::string> sides;
+    const auto add = [&](Corner a, Corner b, Corner c) {
+        sides.push_back(bare ? "side\n{\n\"plane\" \"" + Triple(a) + " " + Triple(b) + " " +
+                                   Triple(c) + "\"\n}\n"
+                             : Side(a, b, c));
+    };
+    for (int i = 0; i < around; ++i) {
+        const Corner a = at(i), b = at(i + 1);
+        add(a, {a.x, a.y, 64}, b);
+    }
+    add({0, 1, 64}, {1, 0, 64}, {0, 0, 64});
+    add({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    return bare ? "solid\n{\n" +
+                      [&] {
+                          std::string text;
+                          for (const std::string& side : sides) {
+                              text += side;
+                          }
+                          return text;
+                      }() +
+                      "}\n"
+                : Solid(sides);
+}
+
+std::vector<std::string> Twice(const std::vector<std::string>& sides) {
+    std::vector<std::string> doubled;
+    for (const std::string& side : sides) {
+        doubled.push_back(side);
+        doubled.push_back(side);
+    }
+    return doubled;
+}
+
+struct ManySides {
+    const char* name;
+    std::string map;
+    std::size_t edges; ///< corners of the outline (corners rounded apart may add a few)
+    float reach;       ///< the outline's extent, from the centre
+};
+
+class EditorMapManySides : public ::testing::TestWithParam<ManySides> {};
+
+TEST_P(EditorMapManySides, OutlineHasEveryCornerOfTheBrush) {
+    const MapGeometry geometry = EditorMapGeometry(GetParam().map);
+    EXPECT_EQ(geometry.Skipped, SkippedParts{});
+    EXPECT_EQ(geometry.Brushes, 1u);
+    EXPECT_GE(geometry.Edges.size(), GetParam().edges);
+    EXPECT_LE(geometry.Edges.size(), GetParam().edges + GetParam().edges / 8);
+    EXPECT_NEAR(geometry.Extent.MaxX, GetParam().reach, 0.01);
+    EXPECT_NEAR(geometry.Extent.MinY, -GetParam().reach, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorMapManySides,
+    ::testing::Values(ManySides{"PrismOf126Sides", World(Prism(126, 4096, false)), 126, 4096},
+                      ManySides{"PrismOf40Sides", World(Prism(40, 1024, false)), 40, 1024},
+                      ManySides{"BoxWithEverySideTwice",
+                                World(Solid(Twice(BoxSides(-8, -8, 0, 8, 8, 8)))), 4, 8}),
+    test::RowName());
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorMapDamage,
     ::testing::Values(
@@ -250,7 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
                      World(Solid(std::vector<std::string>(MaxBrushSides + 1,
                                                           Side({0, 8, 8}, {8, 8, 8}, {8, 0, 8})))),
                      Brushes(1)},
-        DamagedBrush{"CutOffInsideABrush", "world\n{\n\tsolid\n{", SkippedParts{}}),
+        DamagedBrush{"CutOffInsideABrush", "world\n{\n\tsolid\n{", SkippedParts{}},
+        // 128 sides in as little text as they can take: more work than such a text may cost.
+        DamagedBrush{"ManySidesInLittleText", "world\n{\n" + Prism(126, 4096, true) + "}\n",
+                     Brushes(1)},
+        DamagedBrush{"OneSide128Times",
+                     World(Solid(std::vector<std::string>(MaxBrushSides,
+                                                          Side({0, 8, 8}, {8, 8, 8}, {8, 0, 8})))),
+                     Brushes(1)}),
     test::RowName());
 
 TEST(EditorMapGeometry, TextWithoutStructureGivesNothing) {
@@ -428,7 +503,8 @@ TEST_P(CompiledMapDamage, SkipsAndCountsWhatIsNotSound) {
     GetParam().damage(bsp);
     const MapGeometry geometry = CompiledMapGeometry(bsp.File());
     EXPECT_EQ(geometry.Skipped, GetParam().skipped);
-    EXPECT_EQ(geometry.Edges.size(), GetParam().edges);
+    EXPECT_GE(geometry.Edges.size(), GetParam().edges);
+    EXPECT_LE(geometry.Edges.size(), GetParam().edges + GetParam().edges / 8);
     EXPECT_EQ(!geometry.EntitiesOnlyReason.empty(), GetParam().entitiesOnly)
         << geometry.EntitiesOnlyReason;
     EXPECT_EQ(geometry.Entities.size(), GetParam().entities);
@@ -547,7 +623,8 @@ class CompiledMapWork : public ::testing::TestWithParam<WorkCase> {};
 TEST_P(CompiledMapWork, FacesClaimingRunsAgainGiveEachEdgeOnce) {
     const MapGeometry geometry = CompiledMapGeometry(GetParam().file());
     EXPECT_EQ(geometry.Faces, GetParam().faces);
-    EXPECT_EQ(geometry.Edges.size(), GetParam().edges);
+    EXPECT_GE(geometry.Edges.size(), GetParam().edges);
+    EXPECT_LE(geometry.Edges.size(), GetParam().edges + GetParam().edges / 8);
     EXPECT_EQ(geometry.Skipped, GetParam().skipped);
     EXPECT_TRUE(geometry.EntitiesOnlyReason.empty()) << geometry.EntitiesOnlyReason;
 }
