@@ -96,7 +96,7 @@ void CollectEntities(std::string_view text, MapGeometry& geometry, const std::st
             block.find(ItemLiteral) != std::string_view::npos) {
             continue;
         }
-        if (block.find("\"origin\" \"") == std::string_view::npos) {
+        if (OriginValueAt(block) == std::string_view::npos) {
             continue;
         }
         const std::optional<Point3> origin = OriginOf(block);

@@ -9,7 +9,7 @@
 namespace tambrix::readers {
 namespace {
 
-constexpr std::string_view OriginKey = "\"origin\" \"";
+constexpr std::string_view OriginKey = "\"origin\"";
 constexpr std::string_view WeaponLiteral = "qm_weaponspawner";
 constexpr std::string_view ItemLiteral = "qm_itemspawner";
 
@@ -39,12 +39,26 @@ std::optional<double> WholeNumber(std::string_view text) {
 
 } // namespace
 
+std::size_t OriginValueAt(std::string_view block) {
+    for (std::size_t key = block.find(OriginKey); key != std::string_view::npos;
+         key = block.find(OriginKey, key + 1)) {
+        std::size_t at = key + OriginKey.size();
+        while (at < block.size() && IsBlank(block[at])) {
+            ++at;
+        }
+        if (at < block.size() && block[at] == '"') {
+            return at + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::optional<Point3> OriginOf(std::string_view block) {
-    const std::size_t key = block.find(OriginKey);
-    if (key == std::string_view::npos) {
+    const std::size_t at = OriginValueAt(block);
+    if (at == std::string_view::npos) {
         return std::nullopt;
     }
-    std::string_view value = block.substr(key + OriginKey.size());
+    std::string_view value = block.substr(at);
     const std::size_t close = value.find('"');
     if (close == std::string_view::npos) {
         return std::nullopt;

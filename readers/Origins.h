@@ -2,6 +2,7 @@
 
 #include "core/MapState.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,15 @@ struct Point3 {
     bool operator==(const Point3&) const = default;
 };
 
-/// The position an entity block gives: the value of its first `"origin" "`, read up to the next
-/// double quote, when it is exactly three finite numbers (C notation, any locale) separated by
-/// blanks (spaces or tabs, also allowed before the first and after the last). Anything else, or no
-/// such key at all, gives no position.
+/// Where the value of the first `"origin"` key of an entity block begins (just behind its opening
+/// double quote): the key followed by any blanks (spaces or tabs, or none), as the map readers
+/// allow between a key and its value, and a double quote. npos without such a key.
+std::size_t OriginValueAt(std::string_view block);
+
+/// The position an entity block gives: the value of its first `"origin"` key (see
+/// OriginValueAt), read up to the next double quote, when it is exactly three finite numbers (C
+/// notation, any locale) separated by blanks (spaces or tabs, also allowed before the first and
+/// after the last). Anything else, or no such key at all, gives no position.
 std::optional<Point3> OriginOf(std::string_view block);
 
 /// The point a value of three numbers gives, by the rules of OriginOf (the value without its

@@ -3,6 +3,7 @@
 #include "ReaderTestSupport.h"
 
 #include "readers/BspReader.h"
+#include "readers/MapGeometry.h"
 #include "readers/MapLoader.h"
 #include "readers/VmfReader.h"
 
@@ -43,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"FirstKeyCountsEvenWhenBad", "\"origin\" \"x\" \"origin\" \"4 5 6\"",
                    std::nullopt},
         OriginCase{"KeyIsCaseSensitive", "\"Origin\" \"1 2 3\"", std::nullopt},
-        OriginCase{"KeyNeedsOneSpace", "\"origin\"  \"1 2 3\"", std::nullopt},
+        OriginCase{"KeyAndValueTwoSpacesApart", "\"origin\"  \"1 2 3\"", Point3{1, 2, 3}},
+        OriginCase{"KeyAndValueATabApart", "\"classname\"\t\"light\"\n\"origin\"\t\"300 300 300\"",
+                   Point3{300, 300, 300}},
+        OriginCase{"KeyAndValueBlanksApart", "\"origin\" \t \t\"1 2 3\"", Point3{1, 2, 3}},
+        OriginCase{"KeyAndValueTouching", "\"origin\"\"1 2 3\"", Point3{1, 2, 3}},
+        OriginCase{"LineBreakBetweenKeyAndValue", "\"origin\"\n\"1 2 3\"", std::nullopt},
+        OriginCase{"KeyNameAsAValueIsPassedOver",
+                   "\"targetname\" \"origin\"\n\t\"origin\"\t\"4 5 6\"", Point3{4, 5, 6}},
         OriginCase{"OtherKeyEndingInOrigin", "\"lightorigin\" \"1 2 3\"", std::nullopt},
         OriginCase{"TwoNumbers", "\"origin\" \"1 2\"", std::nullopt},
         OriginCase{"FourNumbers", "\"origin\" \"1 2 3 4\"", std::nullopt},
@@ -92,6 +100,21 @@ TEST(SpawnPositions, FollowTheSpawnTablesOfAnEditorMap) {
     EXPECT_THAT(positions.Weapons,
                 ElementsAre(Optional(Point3{1, 2, 3}), Optional(Point3{-4.5, 0, 16})));
     EXPECT_THAT(positions.Items, ElementsAre(std::nullopt, std::nullopt));
+}
+
+TEST(SpawnPositions, KeysAndValuesTabsApartAsTheEditorMapAllows) {
+    test::TempDir dir;
+    const std::string map = "entity\n{\n\t\"classname\"\t\"qm_weaponspawner\"\n\t\"uniquename\"\t"
+                            "\"w0\"\n\t\"origin\"\t\"300 300 300\"\n}\n";
+    core::MapState state = test::ResetState();
+    ASSERT_TRUE(OpenVmf(state, dir.Write("map.vmf", map), 1, 1));
+    EXPECT_THAT(SpawnPositionsOf(state).Weapons, ElementsAre(Optional(Point3{300, 300, 300})));
+
+    // The other entities of the overview, in an editor map and in a compiled one.
+    const std::string light = "{\n\"classname\"\t\"light\"\n\"origin\"\t\"5 6 7\"\n}\n";
+    EXPECT_THAT(EditorMapGeometry("entity\n" + light).Entities, ElementsAre(Point2{5, 6}));
+    EXPECT_THAT(CompiledMapGeometry(light).Entities, ElementsAre(Point2{5, 6}));
+    EXPECT_THAT(CompiledMapGeometry(test::MakeBsp(light)).Entities, ElementsAre(Point2{5, 6}));
 }
 
 TEST(SpawnPositions, FollowTheSpawnTablesOfACompiledMap) {
