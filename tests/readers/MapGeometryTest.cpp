@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-const fs::path RealMaps = TAMBRIX_REAL_MAPS_DIR;
-
 // ---- editor maps ----
 
 struct Corner {
@@ -946,17 +944,12 @@ std::size_t BrushLines(const std::string& text, std::string_view word) {
 }
 
 TEST(RealMaps, GeometryFitsTheirHeadersAndBounds) {
-    if (!fs::is_directory(RealMaps)) {
-        GTEST_SKIP() << "no real maps at " << RealMaps << " (they are not part of the project)";
+    const std::vector<fs::path> maps = test::RealMapFiles();
+    if (maps.empty()) {
+        GTEST_SKIP() << test::NoRealMapsReason();
     }
-    int seen = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
-        const fs::path path = entry.path();
-        if (path.extension() != ".vmf" && path.extension() != ".bsp") {
-            continue;
-        }
+    for (const fs::path& path : maps) {
         SCOPED_TRACE(path.filename().string());
-        ++seen;
         const std::string bytes = test::ReadBytes(path);
         if (path.extension() == ".bsp") {
             const MapGeometry geometry = CompiledMapGeometry(bytes);
@@ -988,9 +981,6 @@ TEST(RealMaps, GeometryFitsTheirHeadersAndBounds) {
             EXPECT_GE(geometry.Extent.MinY, -16384);
             EXPECT_LE(geometry.Extent.MaxY, 16384);
         }
-    }
-    if (seen == 0) {
-        GTEST_SKIP() << "the real-map folder holds no .vmf or .bsp";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ReaderTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,32 @@ std::int32_t GetI32(std::string_view bytes, std::size_t at) {
 }
 
 } // namespace
+
+std::vector<std::filesystem::path> RealMapFiles(std::string_view extension) {
+    const std::filesystem::path folder = TAMBRIX_REAL_MAPS_DIR;
+    std::vector<std::filesystem::path> maps;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return maps;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::filesystem::path& path = entry.path();
+        const std::string kind = path.extension().string();
+        if ((kind == ".vmf" || kind == ".bsp") && (extension.empty() || kind == extension)) {
+            maps.push_back(path);
+        }
+    }
+    std::sort(maps.begin(), maps.end());
+    return maps;
+}
+
+std::string NoRealMapsReason() {
+    const std::filesystem::path folder = TAMBRIX_REAL_MAPS_DIR;
+    if (!std::filesystem::is_directory(folder)) {
+        return "no real maps at " + folder.string() + " (they are not part of the project)";
+    }
+    return "the real-map folder " + folder.string() + " holds no .vmf or .bsp";
+}
 
 core::MapState ResetState() {
     core::MapState state;

@@ -18,6 +18,14 @@ using tambrix::test::ReadBytes;
 using tambrix::test::RowName;
 using tambrix::test::TempDir;
 
+/// The editor and compiled maps (".vmf", ".bsp") in the folder of maps that users made, read in
+/// place (they are not part of the project), in the order of their names; only those ending in
+/// `extension` when one is given. Empty when the folder is absent or holds none.
+std::vector<std::filesystem::path> RealMapFiles(std::string_view extension = {});
+
+/// Why RealMapFiles is empty, for a test that skips.
+std::string NoRealMapsReason();
+
 /// A map state as the window's close command leaves it before every reading.
 core::MapState ResetState();
 

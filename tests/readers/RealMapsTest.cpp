@@ -33,17 +33,12 @@ core::Status Open(core::MapState& state, const fs::path& path) {
 }
 
 TEST(RealMaps, EachReadsWithoutErrorAndHoldsNoSpawner) {
-    if (!fs::is_directory(RealMaps)) {
-        GTEST_SKIP() << "no real maps at " << RealMaps << " (they are not part of the project)";
+    const std::vector<fs::path> maps = test::RealMapFiles();
+    if (maps.empty()) {
+        GTEST_SKIP() << test::NoRealMapsReason();
     }
-    int seen = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
-        const fs::path path = entry.path();
-        if (path.extension() != ".vmf" && path.extension() != ".bsp") {
-            continue;
-        }
+    for (const fs::path& path : maps) {
         SCOPED_TRACE(path.filename().string());
-        ++seen;
         core::MapState state = ResetState();
         const core::Status status = Open(state, path);
         ASSERT_TRUE(status) << status.error().message;
@@ -56,9 +51,6 @@ TEST(RealMaps, EachReadsWithoutErrorAndHoldsNoSpawner) {
             EXPECT_EQ(static_cast<std::size_t>(state.EntityBlockCount) > 0,
                       state.MapText.find("entity") != std::string::npos);
         }
-    }
-    if (seen == 0) {
-        GTEST_SKIP() << "the real-map folder holds no .vmf or .bsp";
     }
 }
 
@@ -185,12 +177,8 @@ std::string Damaged(std::string vmf, int times, std::size_t nth) {
 
 TEST(RealMaps, SpawnTablesAreThoseOfBlockByBlockCopies) {
     std::vector<fs::path> maps = {fs::path(TAMBRIX_EXAMPLES_DIR) / "quillmere_example.vmf"};
-    if (fs::is_directory(RealMaps)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(RealMaps)) {
-            if (entry.path().extension() == ".vmf") {
-                maps.push_back(entry.path());
-            }
-        }
+    for (const fs::path& path : test::RealMapFiles(".vmf")) {
+        maps.push_back(path);
     }
     TempDir dir;
     for (const fs::path& original : maps) {
