@@ -54,8 +54,8 @@ QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture);
 
 /// Draws every edge seen through `view` into `image` (32-bit pixels, or 8-bit grey ones that take
 /// the grey of `colour`) as a line of one pixel in `colour`. Edges outside the picture are passed
-/// over, edges within one pixel set that pixel; large sets are drawn in horizontal bands on several
-/// threads.
+/// over, edges within one pixel set that pixel. The picture is drawn in bands of rows, each from
+/// the edges that cross it; large sets on as many threads as the program may run at once.
 void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
                QRgb colour);
 

@@ -222,6 +222,8 @@ private slots:
     void keysZoomPanAndFit();
     void hoverNamesEveryMarkerUnderTheCursor();
     void farViewOfManyEdgesKeepsEveryThinLine();
+    void edgesAreDrawnWholeAcrossTheBandsOfThePicture_data();
+    void edgesAreDrawnWholeAcrossTheBandsOfThePicture();
     void namesStayInsideThePicture_data();
     void namesStayInsideThePicture();
     void namesAreDrawnWhole_data();
@@ -614,6 +616,53 @@ void MapOverviewTest::farViewOfManyEdgesKeepsEveryThinLine() {
                              static_cast<int>(view.ToScreen(-3900, -3900, image.size()).y())),
                  0xFF000000u);
     }
+}
+
+void MapOverviewTest::edgesAreDrawnWholeAcrossTheBandsOfThePicture_data() {
+    QTest::addColumn<int>("others");
+    QTest::addColumn<int>("format");
+    QTest::newRow("three edges") << 0 << int(QImage::Format_RGB32);
+    QTest::newRow("among many others, on several threads") << 300000 << int(QImage::Format_RGB32);
+    QTest::newRow("in grey") << 300000 << int(QImage::Format_Grayscale8);
+}
+
+void MapOverviewTest::edgesAreDrawnWholeAcrossTheBandsOfThePicture() {
+    QFETCH(int, others);
+    QFETCH(int, format);
+    // A tall picture, drawn in several bands of rows; a map unit a pixel, the map point (x, y)
+    // at the pixel (x, 1000 - y).
+    QImage image(300, 2000, static_cast<QImage::Format>(format));
+    image.fill(0xFFFFFFFFu);
+    OverviewView view;
+    view.CentreX = 150;
+    const auto at = [](double x, double y) { return readers::Point2{float(x), float(1000 - y)}; };
+    std::vector<readers::Segment2> edges = {
+        {at(150.5, -10), at(150.5, 2010)}, // down through every row, beyond both ends
+        {at(0.5, 0.5), at(299.5, 1999.5)}, // across from corner to corner
+        {at(-20, 873.5), at(320, 873.5)},  // along one row, beyond both sides
+    };
+    for (int i = 0; i < others; ++i) {
+        edges.push_back({at(5000 + i % 100, 5000), at(5001 + i % 100, 5001)}); // out of view
+    }
+    DrawEdges(image, view, edges, qRgb(0, 0, 0));
+    const auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    int down = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        down += dark(150, y) ? 1 : 0;
+        const int diagonal = static_cast<int>(std::lround(y * 299.0 / 1999.0));
+        bool across = false;
+        for (int x = std::max(0, diagonal - 1); x <= std::min(299, diagonal + 1); ++x) {
+            across = across || (x != 150 && dark(x, y));
+        }
+        QVERIFY2(across || std::abs(diagonal - 150) <= 1, qPrintable(QString::number(y)));
+    }
+    QCOMPARE(down, image.height());
+    int along = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        along += dark(x, 873) ? 1 : 0;
+    }
+    QCOMPARE(along, image.width());
+    QVERIFY(!dark(10, 1990)); // nothing else
 }
 
 void MapOverviewTest::namesStayInsideThePicture_data() {
