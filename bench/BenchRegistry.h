@@ -53,10 +53,10 @@ void RegisterImportBenchmarks();
 void RegisterWindowBenchmarks(const BenchOptions& options);
 
 /// BM_OverviewFirstPicture_ for every map size (editor maps), BM_OverviewFrame_1000000 and its
-/// _Zoomed2, _Zoomed4 and _Zoomed8 (the last drawn line by line); BM_OverviewReading_<command>_16MB
+/// _Zoomed2, _Zoomed4 and _Zoomed8 (the last drawn line by line); BM_OverviewReading_<command>_64MB
 /// for Close, Exit, Reload and OpenAnother while the overview reads a compiled map whose shape is
-/// slow to read, beside BM_OverviewFloor_<command>_16MB (the same without the overview) and
-/// BM_OverviewSlowShape_WholeReading_16MB (that reading when nothing stops it). Registers nothing
+/// slow to read, beside BM_OverviewFloor_<command>_64MB (the same without the overview) and
+/// BM_OverviewSlowShape_WholeReading_64MB (that reading when nothing stops it). Registers nothing
 /// unless a QApplication exists.
 void RegisterOverviewBenchmarks(const BenchOptions& options);
 

@@ -7,6 +7,8 @@
 #include "bench/GeneratorText.h"
 #include "bench/WindowFixture.h"
 
+#include "readers/BspLumps.h"
+#include "readers/Lzma.h"
 #include "ui/MapOverview.h"
 #include "ui/frmMain.h"
 
@@ -128,13 +130,15 @@ void PutU32(std::string& out, std::size_t at, std::uint32_t value) {
     }
 }
 
-/// A compiled map of about `megabytes` whose world model is nothing but faces that each claim
-/// 32,767 surface edges, all the same few: a reading that walks every edge of every face takes
-/// hundreds of times longer than the file takes to read. Its entity text holds 20 spawn points.
+/// A compiled map of `megabytes` whose shape takes long to read: its face lump is compressed,
+/// to as many faces as the reading may decode from a file of that size, each face claiming
+/// 32,767 surface edges; the file is filled up to its size. Its entity text holds 20 spawn
+/// points. Empty when the lump cannot be compressed.
 std::string SlowShapeBsp(int megabytes) {
     constexpr std::size_t header = 4 + 4 + 64 * 16 + 4;
     constexpr std::size_t faceSize = 56;
     constexpr std::uint32_t edgesAFace = 32767;
+    const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
     std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n";
     for (int i = 0; i < 20; ++i) {
         entities += std::string("{\n\"classname\" \"") +
@@ -156,13 +160,17 @@ std::string SlowShapeBsp(int megabytes) {
     for (std::uint32_t i = 0; i < edgesAFace; ++i) {
         PutU32(surfEdges, i * 4, i % 4);
     }
-    const std::size_t room = static_cast<std::size_t>(megabytes) << 20;
-    const std::size_t faceCount =
-        (room - std::min(room, header + entities.size() + surfEdges.size())) / faceSize;
+    const std::uint64_t decoded =
+        std::min(readers::LumpDecodeCap(bytes), readers::DecodedLumpsBudget(bytes) - (1u << 20));
+    const auto faceCount = static_cast<std::size_t>(decoded / faceSize);
     std::string faces(faceCount * faceSize, '\0');
     for (std::size_t i = 0; i < faceCount; ++i) {
-        PutU32(faces, i * faceSize + 4, 0);          // first surface edge
-        PutU32(faces, i * faceSize + 8, edgesAFace); // surface edges, 16 bits
+        PutU32(faces, i * faceSize + 4, static_cast<std::uint32_t>(i % 64)); // first surface edge
+        PutU32(faces, i * faceSize + 8, edgesAFace - 64); // surface edges, 16 bits
+    }
+    const core::Result<std::string> packed = readers::EncodeLzmaLump(faces);
+    if (!packed) {
+        return {};
     }
     std::string models(48, '\0');
     PutU32(models, 44, static_cast<std::uint32_t>(faceCount));
@@ -170,33 +178,41 @@ std::string SlowShapeBsp(int megabytes) {
     std::string file(header, '\0');
     std::memcpy(file.data(), "VBSP", 4);
     PutU32(file, 4, 20);
-    const auto lump = [&file](std::size_t index, const std::string& bytes) {
+    const auto lump = [&file](std::size_t index, const std::string& lumpBytes) {
         PutU32(file, 8 + index * 16, static_cast<std::uint32_t>(file.size()));
-        PutU32(file, 8 + index * 16 + 4, static_cast<std::uint32_t>(bytes.size()));
-        file += bytes;
+        PutU32(file, 8 + index * 16 + 4, static_cast<std::uint32_t>(lumpBytes.size()));
+        file += lumpBytes;
     };
     lump(0, entities);
     lump(3, vertices);
     lump(12, edges);
     lump(13, surfEdges);
-    lump(7, faces);
     lump(14, models);
+    lump(7, packed.value());
+    lump(40, std::string(bytes - std::min(bytes, file.size()), '\0'));
     return file;
 }
 
-/// The slow map in the map folder, written on first use; its path.
+/// The slow map in the map folder, written on first use (compressing its faces takes about a
+/// minute); its path, empty when it cannot be made.
 std::string SlowShapeMap(const BenchOptions& options, int megabytes) {
-    const std::string bytes = SlowShapeBsp(megabytes);
     const std::filesystem::path path =
         std::filesystem::path(options.mapFolder) /
         ("overview_slow_shape_" + std::to_string(megabytes) + "MB.bsp");
     std::error_code error;
-    if (std::filesystem::file_size(path, error) != bytes.size()) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (std::filesystem::file_size(path, error) == static_cast<std::uintmax_t>(megabytes) << 20) {
+        return path.string();
     }
-    return path.string();
+    const std::string bytes = SlowShapeBsp(megabytes);
+    if (bytes.empty()) {
+        return {};
+    }
+    std::filesystem::create_directories(path.parent_path(), error);
+    const std::filesystem::path partial = path.string() + ".partial";
+    std::ofstream(partial, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::rename(partial, path, error);
+    return error ? std::string() : path.string();
 }
 
 /// The commands measured while the overview reads the slow shape.
@@ -227,8 +243,12 @@ bool ReadingsEnd(double limitMs) {
 /// the same command without the overview, for what the command itself takes.
 void CommandWhileReading(benchmark::State& run, const BenchOptions& options, Command command,
                          bool overview) {
-    constexpr int megabytes = 16;
+    constexpr int megabytes = 64;
     const std::string slowMap = SlowShapeMap(options, megabytes);
+    if (slowMap.empty()) {
+        run.SkipWithError("the slow map could not be made");
+        return;
+    }
     const std::string otherMap = WeaponSpawnMap(options, 100);
     double longest = 0;
     double stopped = 0;
@@ -286,7 +306,11 @@ void CommandWhileReading(benchmark::State& run, const BenchOptions& options, Com
 /// How long the overview's reading of the slow shape takes when nothing stops it: what a window
 /// that waits for its reading would wait.
 void WholeSlowReading(benchmark::State& run, const BenchOptions& options) {
-    const std::string slowMap = SlowShapeMap(options, 16);
+    const std::string slowMap = SlowShapeMap(options, 64);
+    if (slowMap.empty()) {
+        run.SkipWithError("the slow map could not be made");
+        return;
+    }
     for (auto _ : run) {
         const auto reading =
             readers::ReadMapGeometryFile(slowMap, readers::MapKind::Compiled, std::stop_token());
@@ -336,7 +360,7 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
             const Command c = command;
             benchmark::RegisterBenchmark(
                 (std::string(overview ? "BM_OverviewReading_" : "BM_OverviewFloor_") + name +
-                 "_16MB")
+                 "_64MB")
                     .c_str(),
                 [options, c, overview](benchmark::State& run) {
                     CommandWhileReading(run, options, c, overview);
@@ -349,7 +373,7 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
         }
     }
     benchmark::RegisterBenchmark(
-        "BM_OverviewSlowShape_WholeReading_16MB",
+        "BM_OverviewSlowShape_WholeReading_64MB",
         [options](benchmark::State& run) { WholeSlowReading(run, options); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
