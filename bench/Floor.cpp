@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace tambrix::bench {
@@ -39,6 +40,27 @@ std::size_t CountOpeningBraces(std::string_view text) {
         at = static_cast<const char*>(hit) + 1;
     }
     return count;
+}
+
+std::optional<std::size_t> CountOpeningBracesInPieces(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    // Unbuffered, so that every read goes straight into the buffer, as a reader's own reads do.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FloorPieceSize);
+    std::size_t braces = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.get(), 1, FloorPieceSize, file)) > 0) {
+        braces += CountOpeningBraces(std::string_view(buffer.get(), got));
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    return braces;
 }
 
 } // namespace tambrix::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,12 @@ std::string ReadWholeFile(const std::string& path);
 
 /// How many "{" the text holds, found with memchr: one pass over the bytes.
 std::size_t CountOpeningBraces(std::string_view text);
+
+/// Bytes of one read of the streaming floor.
+inline constexpr std::size_t FloorPieceSize = std::size_t{1} << 20;
+
+/// The streaming floor: the file at `path` read in pieces of FloorPieceSize bytes into one buffer,
+/// with CountOpeningBraces over each. Nothing when the file cannot be read to its end.
+std::optional<std::size_t> CountOpeningBracesInPieces(const std::string& path);
 
 } // namespace tambrix::bench

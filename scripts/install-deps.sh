@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblzma-dev libcli11-dev nlohmann-json3-dev
     clang clang-format libclang-rt-14-dev
-    xvfb xauth imagemagick time valgrind
+    xvfb xauth imagemagick time valgrind hyperfine
     lintian desktop-file-utils appstream file
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xdotool openbox
 )
