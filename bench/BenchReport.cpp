@@ -286,6 +286,12 @@ int main(int argc, char** argv) {
                      "BM_Floor_Vmf_" + s, 0, "");
         report.Ratio("OpenBsp " + s, "BM_OpenBsp_" + s, "BM_Floor_Bsp_" + s, 2.0,
                      judged ? "≤ 2 × floor" : "");
+        report.Ratio("OpenBsp " + s + ", against the streaming floor (1 MiB reads + memchr)",
+                     "BM_OpenBsp_" + s, "BM_FloorPieces_Bsp_" + s, 2.5,
+                     judged ? "≤ 2.5 × streaming floor" : "");
+        report.CounterAtMost("OpenBsp " + s + ", heap at its peak beyond the stretch (MiB)",
+                             "BM_OpenBsp_" + s + ".heap_peak_beyond_stretch_mib", 16.0, "%.1f MiB",
+                             judged ? "≤ 16 MiB" : "");
     }
 
     report.Ratio("OpenVmf, largest real editor map (3.9 MB)", "BM_OpenVmf_RealLockdown",

@@ -3,6 +3,7 @@
 
 #include "bench/BenchRegistry.h"
 #include "bench/Floor.h"
+#include "bench/HeapPeak.h"
 #include "bench/MapGenerator.h"
 #include "bench/PageFaults.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tambrix::bench {
@@ -84,6 +86,25 @@ void Floor(benchmark::State& run, const PreparedMap& map) {
     run.counters["braces"] = static_cast<double>(braces);
 }
 
+/// The streaming floor: the same bytes in reads of 1 MiB into one buffer, one memchr pass over
+/// each: what finding the stretch of a compiled map in pieces costs at the least.
+void FloorPieces(benchmark::State& run, const PreparedMap& map) {
+    std::size_t braces = 0;
+    const PageFaults faults;
+    for (auto _ : run) {
+        const std::optional<std::size_t> counted = CountOpeningBracesInPieces(map.path);
+        if (!counted) {
+            run.SkipWithError("could not read the map");
+            break;
+        }
+        braces = *counted;
+        benchmark::DoNotOptimize(braces);
+    }
+    faults.Report(run);
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
+    run.counters["braces"] = static_cast<double>(braces);
+}
+
 /// The event yield as the window does it: ask the clock on every call, and do a little work (in
 /// the window: repaint the progress, handle input) at most every 30 ms.
 struct WindowLikeYield {
@@ -112,10 +133,13 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
     // the heap as the floor's does.
     core::MapState last;
     std::int64_t yieldCalls = 0;
+    std::size_t heapPeak = 0;
     const PageFaults faults;
     for (auto _ : run) {
+        last = core::MapState(); // the previous reading is not counted in this one's peak
         core::MapState state;
         core::ResetMapState(state);
+        MarkHeapPeak();
         core::Status status = core::Ok{};
         if (reader == Reader::Vmf) {
             status = readers::OpenVmf(state, map.path, 1, 1);
@@ -135,7 +159,8 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
             return;
         }
         benchmark::DoNotOptimize(state.WeaponSpawnCount);
-        last = std::move(state); // frees the previous reading, as the floor frees its text
+        heapPeak = std::max(heapPeak, HeapPeakSinceMark());
+        last = std::move(state);
     }
     faults.Report(run);
     const core::MapState& state = last;
@@ -153,6 +178,12 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
     if (reader != Reader::LoadOnly) { // a counter that is always 0 would give NaN aggregates
         run.counters["spawns"] = static_cast<double>(state.WeaponSpawnCount + state.ItemSpawnCount);
+    }
+    if (reader == Reader::Bsp && !state.MapText.empty()) {
+        // The compiled-map reader keeps the stretch: the most it took beyond it, in MiB.
+        run.counters["stretch_mib"] = static_cast<double>(state.MapText.size()) / (1 << 20);
+        run.counters["heap_peak_beyond_stretch_mib"] =
+            (static_cast<double>(heapPeak) - static_cast<double>(state.MapText.size())) / (1 << 20);
     }
 }
 
@@ -248,6 +279,7 @@ void RegisterReaderBenchmarks(const BenchOptions& options) {
         add("BM_HashFile_Vmf_" + size, MapKind::Vmf, HashMapFile);
         add("BM_Floor_Bsp_" + size, MapKind::Bsp, Floor);
         add("BM_HashFile_Bsp_" + size, MapKind::Bsp, HashMapFile);
+        add("BM_FloorPieces_Bsp_" + size, MapKind::Bsp, FloorPieces);
         add("BM_OpenBsp_" + size, MapKind::Bsp,
             [](benchmark::State& run, const PreparedMap& map) { Read(run, map, Reader::Bsp); });
     }

@@ -2,11 +2,14 @@
 
 #include "core/Paths.h"
 #include "readers/BspLumps.h"
+#include "readers/Lzma.h"
 #include "readers/MapLoader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string.h>
 #include <string_view>
 
@@ -110,6 +113,16 @@ struct Stretch {
     std::size_t Length() const { return close - open + 1; }
 };
 
+core::Error NoOpenBrace(const std::string& fileName) {
+    return core::Error{"The entity text of " + fileName +
+                       " is damaged: the first \"qm_\" entity has no \"{\" before it."};
+}
+
+core::Error NoCloseBrace(const std::string& fileName) {
+    return core::Error{"The entity text of " + fileName +
+                       " is damaged: the last \"qm_\" entity has no \"}\" after it."};
+}
+
 core::Result<Stretch> FindStretch(std::string_view text, const std::string& fileName) {
     const std::size_t first = FindFirstKey(text);
     if (first == none) {
@@ -117,13 +130,76 @@ core::Result<Stretch> FindStretch(std::string_view text, const std::string& file
     }
     const std::size_t open = FindLastChar(text, first, '{');
     if (open == none) {
-        return core::Error{"The entity text of " + fileName +
-                           " is damaged: the first \"qm_\" entity has no \"{\" before it."};
+        return NoOpenBrace(fileName);
     }
     const std::size_t close = text.find('}', FindLastKey(text));
     if (close == none) {
-        return core::Error{"The entity text of " + fileName +
-                           " is damaged: the last \"qm_\" entity has no \"}\" after it."};
+        return NoCloseBrace(fileName);
+    }
+    return Stretch{open, close};
+}
+
+/// The stretch as FindStretch finds it in the whole file, found by reading the file in pieces of
+/// `pieceSize` bytes: the key is looked for across the edges of the pieces, the "{" before the
+/// first key may lie in an earlier piece and the "}" after the last key in a later one. Only one
+/// piece is held at a time. `progress` hears of every ReadPieceSize bytes read.
+core::Result<Stretch> FindStretchInPieces(MapFile& map, std::size_t pieceSize,
+                                          const ReadProgress& progress,
+                                          const std::string& fileName) {
+    // The last bytes of a piece stay in front of the next one: a key that begins in them ends in
+    // the next piece, and no key lies in them alone.
+    constexpr std::size_t carried = QmKey.size() - 1;
+    pieceSize = std::max<std::size_t>(pieceSize, 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(carried + pieceSize);
+    std::size_t held = 0; // bytes carried in front of the piece
+    std::size_t base = 0; // position in the file of the buffer's first byte
+    std::size_t done = 0;
+    std::size_t reported = 0;
+    std::size_t first = none; // the first key
+    std::size_t open = none;  // the last "{" before the first key, or so far
+    std::size_t close = none; // the first "}" at or after the last key so far
+    while (done < map.Size) {
+        const std::size_t wanted = std::min(pieceSize, map.Size - done);
+        if (core::Status read = map.Read(done, buffer.get() + held, wanted); !read) {
+            return read.error();
+        }
+        done += wanted;
+        const std::string_view view(buffer.get(), held + wanted);
+        if (first == none) {
+            const std::size_t key = FindFirstKey(view);
+            const std::size_t brace = FindLastChar(view, key == none ? view.size() : key, '{');
+            if (brace != none) {
+                open = base + brace;
+            }
+            if (key != none) {
+                first = base + key;
+            }
+        }
+        if (first != none) {
+            // Every key found here ends in this piece, so it is new. Without one, the "}" still
+            // looked for comes after the last key found before, as does every byte here.
+            const std::size_t key = FindLastKey(view);
+            if (key != none || close == none) {
+                const std::size_t brace = view.find('}', key == none ? 0 : key);
+                close = brace == none ? none : base + brace;
+            }
+        }
+        held = std::min(carried, view.size());
+        std::memmove(buffer.get(), buffer.get() + view.size() - held, held);
+        base += view.size() - held;
+        if (progress && (done - reported >= ReadPieceSize || done == map.Size)) {
+            progress(done, map.Size);
+            reported = done;
+        }
+    }
+    if (first == none) {
+        return Stretch{};
+    }
+    if (open == none) {
+        return NoOpenBrace(fileName);
+    }
+    if (close == none) {
+        return NoCloseBrace(fileName);
     }
     return Stretch{open, close};
 }
@@ -177,6 +253,69 @@ core::Status Extract(core::MapState& state, std::string_view source, const std::
     return core::Ok{};
 }
 
+/// The entity text of a compiled map whose entity lump lies inside the file and is stored
+/// compressed, decoded as DecodedEntityLump decodes it, reading only the header and that lump;
+/// nothing when the file's own bytes are its text.
+core::Result<std::optional<std::string>> CompressedEntityText(MapFile& map) {
+    std::string header(std::min(map.Size, BspHeaderSize), '\0');
+    if (core::Status read = map.Read(0, header.data(), header.size()); !read) {
+        return read.error();
+    }
+    const std::optional<LumpTable> table = LumpTable::Read(header, map.Size);
+    if (!table || !table->Entry(EntityLump).Inside(map.Size)) {
+        return std::optional<std::string>();
+    }
+    const LumpEntry& entry = table->Entry(EntityLump);
+    const auto offset = static_cast<std::size_t>(entry.Offset);
+    const auto length = static_cast<std::size_t>(entry.Length);
+    std::string mark(std::min(length, LzmaLumpHeaderSize), '\0');
+    if (core::Status read = map.Read(offset, mark.data(), mark.size()); !read) {
+        return read.error();
+    }
+    if (!IsLzmaLump(mark)) {
+        return std::optional<std::string>();
+    }
+    std::string lump(length, '\0');
+    if (core::Status read = map.Read(offset, lump.data(), lump.size()); !read) {
+        return read.error();
+    }
+    core::Result<std::string> text = DecodeLzmaLump(lump, LumpDecodeCap(map.Size));
+    if (!text) {
+        return text.error();
+    }
+    return std::optional<std::string>(std::move(text).value());
+}
+
+/// Makes state.MapText the stretch of a file whose own bytes are its entity text, found in pieces
+/// and then read alone, and splits it; without a key, MapText is the whole file and EntityBlocks
+/// empty, as ExtractBspEntities leaves them.
+core::Status ReadPlainEntities(core::MapState& state, MapFile& map, std::size_t pieceSize,
+                               const ReadProgress& progress, const std::string& fileName) {
+    const core::Result<Stretch> found = FindStretchInPieces(map, pieceSize, progress, fileName);
+    if (!found) {
+        return found.error();
+    }
+    const Stretch stretch = found.value();
+    if (stretch.open == none) {
+        state.EntityBlocks.clear();
+        return map.Read(0, state.MapText.Overwrite(map.Size), map.Size);
+    }
+    const std::size_t length = stretch.Length();
+    if (core::Status read = map.Read(stretch.open, state.MapText.Overwrite(length), length);
+        !read) {
+        return read;
+    }
+    if (state.MapText.front() != '{' || state.MapText.back() != '}') {
+        return core::Error{"The map file " + fileName +
+                           " cannot be read: it changed while it was read."};
+    }
+    if (core::Status braces = CheckBraces(state.MapText, fileName); !braces) {
+        return braces;
+    }
+    SplitStretch(state);
+    return core::Ok{};
+}
+
 } // namespace
 
 bool StartsAsCompiledMap(std::string_view bytes) {
@@ -198,19 +337,22 @@ core::Status ExtractBspEntities(core::MapState& state) {
 
 core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
-                     const ReadProgress& readProgress) {
+                     const ReadProgress& readProgress, std::size_t pieceSize) {
     const auto fail = [&state](core::Error error) -> core::Status {
         core::ResetMapState(state);
         return error;
     };
-    const core::Status loaded = LoadMapText(state, file, readProgress);
-    const std::string path = core::ShownFileName(file);
-    if (!loaded) {
-        return fail(loaded.error());
+    state.MapText.clear();
+    core::Result<MapFile> opened = OpenMapForReading(file);
+    if (!opened) {
+        return fail(opened.error());
     }
-
+    MapFile& map = opened.value();
+    const std::string path = core::ShownFileName(file);
     const std::string name = "\"" + path + "\"";
-    const core::Result<std::optional<std::string>> decoded = DecodedEntityLump(state.MapText);
+    ++state.Revision;
+
+    core::Result<std::optional<std::string>> decoded = CompressedEntityText(map);
     if (!decoded) {
         return fail(core::Error{"The entity lump of \"" + path +
                                 "\" cannot be decoded: " + decoded.error().message + "."});
@@ -218,13 +360,12 @@ core::Status OpenBsp(core::MapState& state, const std::filesystem::path& file,
     core::Status extracted = core::Ok{};
     if (decoded.value()) {
         const std::string& text = *decoded.value();
-        state.MapText.clear(); // the file itself is no longer needed
         extracted = Extract(state, text, name);
         if (extracted && state.EntityBlocks.empty()) {
             state.MapText = text; // without a spawn point, the decoded text stays
         }
     } else {
-        extracted = Extract(state, state.MapText, name);
+        extracted = ReadPlainEntities(state, map, pieceSize, readProgress, name);
     }
     if (!extracted) {
         return fail(extracted.error());

@@ -32,12 +32,19 @@ bool FileStartsAsCompiledMap(const std::filesystem::path& path);
 /// stretch holds more than MaxClosingBraces "}" (its blocks would take many times its size).
 core::Status ExtractBspEntities(core::MapState& state);
 
-/// Reads the compiled map at `path` into the spawn tables: LoadMapText, then (when the entity
-/// lump is stored LZMA-compressed) its decoded text in place of the file, ExtractBspEntities,
-/// CollectSpawners. Expects the reset state. `readProgress` is handed to LoadMapText. On failure
-/// the state is reset again and the error names the file and the reason.
+/// Bytes of one read while a compiled map's stretch of spawn points is looked for.
+inline constexpr std::size_t StretchPieceSize = std::size_t{1} << 20;
+
+/// Reads the compiled map at `path` into the spawn tables, with the outcome of LoadMapText and
+/// ExtractBspEntities (or, when the entity lump is stored LZMA-compressed, of its decoded text in
+/// place of the file), then CollectSpawners, but without holding the whole file: the stretch is
+/// found by reading the file in pieces of `pieceSize` bytes, and then read alone. A compressed
+/// lump is read and decoded alone. Expects the reset state. `readProgress` hears of the reading
+/// every ReadPieceSize bytes. On failure the state is reset again and the error names the file
+/// and the reason.
 core::Status OpenBsp(core::MapState& state, const std::filesystem::path& path,
                      std::int16_t weaponDefaultDelay, std::int16_t itemDefaultDelay,
-                     const ReadProgress& readProgress = {});
+                     const ReadProgress& readProgress = {},
+                     std::size_t pieceSize = StretchPieceSize);
 
 } // namespace tambrix::readers

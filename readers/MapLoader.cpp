@@ -171,9 +171,7 @@ std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
     return 4 * textBytes + (std::uint64_t{64} << 20);
 }
 
-core::Status LoadMapText(core::MapState& state, const fs::path& file, const ReadProgress& progress,
-                         std::stop_token stop) {
-    state.MapText.clear();
+core::Result<MapFile> OpenMapForReading(const fs::path& file) {
     const fs::path& path = file;
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
@@ -199,19 +197,52 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file, const Read
     }
 
     errno = 0;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    MapFile opened;
+    opened.Path = file;
+    opened.Size = static_cast<std::size_t>(size);
+    opened.Stream.open(file, std::ios::binary);
+    if (!opened.Stream) {
         const int cause = errno;
         if (cause == EACCES || cause == EPERM) {
             return MapError(path, "permission denied");
         }
         return MapError(path, cause != 0 ? std::strerror(cause) : "the file cannot be opened");
     }
-    const auto total = static_cast<std::size_t>(size);
-    const auto shortRead = [&](std::size_t done) {
-        return MapError(path, "only " + std::to_string(done) + " of its " + std::to_string(size) +
-                                  " bytes could be read (the file may have changed meanwhile)");
-    };
+    return opened;
+}
+
+core::Status MapFile::Read(std::size_t offset, char* into, std::size_t count) {
+    if (offset > Size || count > Size - offset) {
+        return ShortRead(std::min(offset, Size));
+    }
+    if (offset != Position) {
+        // Reads that follow each other need no seek, which would drop what the stream holds.
+        Stream.clear();
+        Stream.seekg(static_cast<std::streamoff>(offset));
+    }
+    Stream.read(into, static_cast<std::streamsize>(count));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(Stream.gcount(), 0));
+    Position = got == count ? offset + count : Size + 1; // after a short read: seek again
+    if (got != count) {
+        return ShortRead(offset + got);
+    }
+    return core::Ok{};
+}
+
+core::Error MapFile::ShortRead(std::size_t done) const {
+    return MapError(Path, "only " + std::to_string(done) + " of its " + std::to_string(Size) +
+                              " bytes could be read (the file may have changed meanwhile)");
+}
+
+core::Status LoadMapText(core::MapState& state, const fs::path& file, const ReadProgress& progress,
+                         std::stop_token stop) {
+    state.MapText.clear();
+    core::Result<MapFile> opened = OpenMapForReading(file);
+    if (!opened) {
+        return opened.error();
+    }
+    MapFile& map = opened.value();
+    const std::size_t total = map.Size;
     // Read straight into the text, whose bytes are never set before: no zero-filling of the
     // whole map, no copy through a buffer. In one read, or in pieces: of ReadPieceSize bytes with
     // `progress`, of StoppablePieceSize bytes when a stop can be requested, so that it is soon
@@ -227,12 +258,10 @@ core::Status LoadMapText(core::MapState& state, const fs::path& file, const Read
             return CancelledError();
         }
         const std::size_t wanted = std::min(piece, total - done);
-        stream.read(bytes + done, static_cast<std::streamsize>(wanted));
-        const auto got = static_cast<std::size_t>(stream.gcount());
-        done += got;
-        if (got != wanted) {
-            return shortRead(done);
+        if (core::Status read = map.Read(done, bytes + done, wanted); !read) {
+            return read;
         }
+        done += wanted;
         if (progress) {
             if (stop.stop_requested()) {
                 return CancelledError();

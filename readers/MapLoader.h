@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -32,6 +33,23 @@ using MapKind = core::MapKind;
 /// The kind of map a file is by its extension, in any letter case: ".bsp" compiled, ".vmf"
 /// editor; nothing for any other file.
 std::optional<MapKind> MapKindOf(const std::filesystem::path& path);
+
+/// A map file open for reading, of `Size` bytes.
+struct MapFile {
+    std::filesystem::path Path;
+    std::size_t Size = 0;
+    std::ifstream Stream;
+    std::size_t Position = 0; ///< where the next read of Stream begins
+
+    /// Reads the `count` bytes at `offset` into `into`. Fails, saying how much of the file could
+    /// be read, when the file ends before them (it may have changed since it was opened).
+    core::Status Read(std::size_t offset, char* into, std::size_t count);
+    /// The error of a read that got only `done` bytes of the file.
+    core::Error ShortRead(std::size_t done) const;
+};
+
+/// Opens the map file at `path` for reading, with the checks of LoadMapText and its messages.
+core::Result<MapFile> OpenMapForReading(const std::filesystem::path& path);
 
 /// Makes state.MapText the whole file at `path`, one character per byte, read straight into one
 /// text sized up front and never filled before: in one read, or with `progress` in pieces of

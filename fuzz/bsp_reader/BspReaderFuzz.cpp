@@ -105,8 +105,21 @@ void OpenAsFile(const std::string& input) {
     core::MapState state;
     core::ResetMapState(state);
     const auto status = readers::OpenBsp(state, path, 4, 6);
+    // Read again in pieces of a few bytes, whose edges fall inside keys and beside braces: the
+    // reading must not depend on where they fall.
+    core::MapState pieces;
+    core::ResetMapState(pieces);
+    const std::size_t piece = 1 + input.size() % 29 + (input.size() > 4096 ? 4096 : 0);
+    const auto piecesStatus = readers::OpenBsp(pieces, path, 4, 6, {}, piece);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    Require(static_cast<bool>(piecesStatus) == static_cast<bool>(status) &&
+                pieces.MapText == state.MapText && pieces.EntityBlocks == state.EntityBlocks &&
+                pieces.WeaponSpawns == state.WeaponSpawns &&
+                pieces.ItemSpawns == state.ItemSpawns &&
+                pieces.WeaponSpawnCount == state.WeaponSpawnCount &&
+                pieces.ItemSpawnCount == state.ItemSpawnCount,
+            "a reading in small pieces differs");
     if (!status) {
         Require(status.error().message.find(path) != std::string::npos,
                 "failure does not name the file");

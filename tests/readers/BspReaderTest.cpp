@@ -1,12 +1,17 @@
 #include "readers/BspReader.h"
 
+#include "AllocationWatch.h"
 #include "ReaderTestSupport.h"
+
+#include "readers/Lzma.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 
 namespace tambrix::readers {
 namespace {
@@ -314,6 +319,154 @@ TEST(ExtractBsp, RefusesAStretchMadeOfClosingBraces) {
     EXPECT_EQ(
         state.EntityBlocks.size(),
         static_cast<std::size_t>(std::count(state.MapText.begin(), state.MapText.end(), '}')) + 1);
+}
+
+// ---- reading a compiled map in pieces ----
+
+/// The piece sizes a file of `fileSize` bytes is read with: every size from 1 up to one more than
+/// the file, so that an edge between two pieces falls on every position of it; for a long file,
+/// the smallest sizes, those about the length of the key, and the file's own length about it.
+std::vector<std::size_t> PieceSizes(std::size_t fileSize) {
+    std::vector<std::size_t> sizes;
+    if (fileSize <= 4096) {
+        for (std::size_t piece = 1; piece <= fileSize + 1; ++piece) {
+            sizes.push_back(piece);
+        }
+        return sizes;
+    }
+    return {1, 2, 3, 15, 16, 17, 4096, fileSize / 2, fileSize - 1, fileSize, fileSize + 1};
+}
+
+/// Reads the file at `path` in pieces of each of PieceSizes, and expects each reading to give
+/// what the reading of the whole file gives.
+void ExpectPiecesReadAsTheWholeFile(const std::string& path, std::size_t fileSize) {
+    core::MapState whole;
+    const bool read = test::ReadWholeCompiledMap(path, whole);
+    for (const std::size_t piece : PieceSizes(fileSize)) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        core::MapState state = ResetState();
+        const core::Status status = OpenBsp(state, path, 3, 8, {}, piece);
+        ASSERT_EQ(static_cast<bool>(status), read) << (status ? "" : status.error().message);
+        test::ExpectSameReading(state, whole);
+        if (::testing::Test::HasFailure()) {
+            return; // one piece size that differs says enough
+        }
+    }
+}
+
+const std::string Key = "\"classname\" \"qm_";
+
+struct PiecesCase {
+    const char* name;
+    std::function<std::string()> file;
+};
+
+class OpenBspInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(OpenBspInPieces, ReadsWhatTheWholeFileGives) {
+    TempDir dir;
+    const std::string file = GetParam().file();
+    ExpectPiecesReadAsTheWholeFile(dir.Write("map.bsp", file), file.size());
+}
+
+/// A spawner entity whose braces stand `gap` bytes of binary away from its key.
+std::string FarBraces(std::size_t gap) {
+    const std::string binary(gap, '\x07');
+    return "{" + binary + Key + "weaponspawner\" \"uniquename\" \"far\"" + binary + "}";
+}
+
+std::string Packed(const std::string& text) {
+    return EncodeLzmaLump(text).value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenBspInPieces,
+    ::testing::Values(
+        PiecesCase{"EmptyFile", [] { return std::string(); }},
+        PiecesCase{"NoKey", [] { return Binary + World + Light + Binary; }},
+        PiecesCase{"KeyBrokenByOneByte",
+                   [] { return "{\"classname\" \"qm" + Binary + "_weaponspawner\"}"; }},
+        PiecesCase{"OneSpawnerAmongBinary", [] { return Binary + Spawner + Binary; }},
+        PiecesCase{"SpawnersLightAndQmEntity",
+                   [] {
+                       return Binary + World + Spawner + "\n" + Light + Ent("qm_other") + Spawner2 +
+                              Light + Binary;
+                   }},
+        PiecesCase{"BracesFarFromTheirKeys", [] { return FarBraces(300) + Light; }},
+        PiecesCase{"KeyAtTheVeryStart", [] { return Key + "itemspawner\"}" + Spawner; }},
+        PiecesCase{"KeyWithoutOpenBraceBeforeIt", [] { return Key + "itemspawner\"}"; }},
+        PiecesCase{"KeyWithoutCloseBraceAfterIt", [] { return Spawner + "{" + Key + "x\""; }},
+        PiecesCase{"KeyEndingTheFile", [] { return Spawner + Key; }},
+        PiecesCase{"KeysBackToBack", [] { return "{" + Key + Key + Key + "}" + Key + "}"; }},
+        PiecesCase{"ValueWithClosingBrace",
+                   [] { return "{" + Key + "weaponspawner\" \"uniquename\" \"a}b\"}"; }},
+        PiecesCase{"StretchOfClosingBraces",
+                   [] { return Spawner + std::string(70000, '}') + Spawner; }},
+        PiecesCase{"CompiledMapWithPlainLump",
+                   [] { return MakeBsp(World + Spawner + Light + Spawner2 + '\0'); }},
+        PiecesCase{"CompiledMapWithPackedLump",
+                   [] { return MakeBsp(Packed(World + Spawner + Light + Spawner2)); }},
+        PiecesCase{"PackedLumpWithoutKey", [] { return MakeBsp(Packed(World + Light)); }},
+        PiecesCase{"PackedLumpBesideAPlainKey",
+                   [] { return MakeBsp(Packed(World + Light)) + Spawner; }},
+        PiecesCase{"LumpPastTheEndOfTheFile",
+                   [] {
+                       std::string bsp = MakeBsp(World + Spawner);
+                       test::SetEntityLumpEntry(bsp, 1300, 1 << 20);
+                       return bsp;
+                   }}),
+    test::RowName());
+
+TEST(OpenBspInPieces, HoldsNoBlockNearTheFileSize) {
+    // The file is read in pieces and then its stretch alone: a large compiled map with a small
+    // stretch never takes a block of anything like its own size.
+    const std::string binary(std::size_t{4} << 20, '\x07');
+    TempDir dir;
+    const std::string path = dir.Write("large.bsp", MakeBsp(binary + Spawner + Light + binary));
+    const test::LargeAllocationWatch watch(std::size_t{2} << 20, [](std::size_t) {});
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, path, 3, 8));
+    EXPECT_EQ(watch.Seen(), 0u);
+    EXPECT_EQ(state.MapText, Spawner);
+    EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount), ElementsAre("a"));
+}
+
+/// Text of `count` pieces drawn from the shapes entity text takes and the ways it breaks, from a
+/// fixed seed: spawners, other entities, lone braces, bare and broken keys, binary bytes.
+std::string DrawnText(std::mt19937& draw, int count) {
+    const std::string pieces[] = {Spawner,
+                                  Spawner2,
+                                  Light,
+                                  Ent("qm_other"),
+                                  Ent("qm_itemspawner", "n"),
+                                  "{",
+                                  "}",
+                                  Key,
+                                  Key.substr(0, 15),
+                                  Key.substr(1),
+                                  "\"uniquename\" \"u\"",
+                                  Binary,
+                                  std::string(1, '\0'),
+                                  "q",
+                                  "\n"};
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += pieces[draw() % std::size(pieces)];
+    }
+    return text;
+}
+
+TEST(OpenBspInPieces, DrawnTextsReadAsTheWholeFile) {
+    std::mt19937 draw(20270102);
+    TempDir dir;
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = DrawnText(draw, static_cast<int>(draw() % 12));
+        SCOPED_TRACE("text " + std::to_string(round) + ": " + ::testing::PrintToString(text));
+        ExpectPiecesReadAsTheWholeFile(dir.Write("drawn.bsp", text), text.size());
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 } // namespace

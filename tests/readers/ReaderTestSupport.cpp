@@ -1,8 +1,13 @@
 #include "ReaderTestSupport.h"
 
+#include "readers/BspLumps.h"
+#include "readers/BspReader.h"
+#include "readers/MapLoader.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <iterator>
 #include <system_error>
 
@@ -131,6 +136,33 @@ std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::i
         names.push_back(table[static_cast<std::size_t>(i)].UniqueName);
     }
     return names;
+}
+
+bool ReadWholeCompiledMap(const std::string& path, core::MapState& state) {
+    state = ResetState();
+    bool read = static_cast<bool>(LoadMapText(state, path));
+    if (read) {
+        core::Result<std::optional<std::string>> decoded = DecodedEntityLump(state.MapText);
+        read = static_cast<bool>(decoded);
+        if (read && decoded.value()) {
+            state.MapText = *decoded.value();
+        }
+    }
+    read = read && ExtractBspEntities(state) && CollectSpawners(state, MapKind::Compiled, 3, 8);
+    if (!read) {
+        core::ResetMapState(state);
+    }
+    return read;
+}
+
+void ExpectSameReading(const core::MapState& state, const core::MapState& expected) {
+    EXPECT_EQ(state.MapText, expected.MapText);
+    EXPECT_THAT(BlockTexts(state), ::testing::ElementsAreArray(BlockTexts(expected)));
+    EXPECT_EQ(state.EntityBlockCount, expected.EntityBlockCount);
+    EXPECT_EQ(state.WeaponSpawnCount, expected.WeaponSpawnCount);
+    EXPECT_EQ(state.ItemSpawnCount, expected.ItemSpawnCount);
+    EXPECT_EQ(state.WeaponSpawns, expected.WeaponSpawns);
+    EXPECT_EQ(state.ItemSpawns, expected.ItemSpawns);
 }
 
 } // namespace tambrix::readers::test

@@ -53,4 +53,13 @@ core::MapState StateWithBlocks(const std::vector<std::string>& blocks);
 /// The names of the entries below the count of a spawn table.
 std::vector<std::string> Names(const std::vector<core::SpawnSlot>& table, std::int32_t count);
 
+/// What the compiled-map reader gives by reading the whole file: LoadMapText, the decoded entity
+/// lump in the file's place when it is stored compressed, ExtractBspEntities, then
+/// CollectSpawners with the delays 3 and 8; the state reset on failure. Gives whether it read.
+bool ReadWholeCompiledMap(const std::string& path, core::MapState& state);
+
+/// Expects `state` to hold what `expected` holds: the map text, the entity blocks, both tables
+/// (blank entries included) and the counts.
+void ExpectSameReading(const core::MapState& state, const core::MapState& expected);
+
 } // namespace tambrix::readers::test

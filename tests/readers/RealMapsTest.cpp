@@ -131,6 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
                                "malmetro__stationbattleground.bsp"}),
     test::RowName());
 
+TEST(RealMaps, CompiledMapsReadInPiecesAsTheWholeFile) {
+    const std::vector<fs::path> maps = test::RealMapFiles(".bsp");
+    if (maps.empty()) {
+        GTEST_SKIP() << test::NoRealMapsReason();
+    }
+    TempDir dir;
+    for (const fs::path& map : maps) {
+        const std::string bsp = test::ReadBytes(map);
+        const std::string lump = InjectIntoLump(test::EntityLumpOf(bsp));
+        const core::Result<std::string> packed = EncodeLzmaLump(lump);
+        ASSERT_TRUE(packed);
+        const std::string paths[] = {
+            map.string(), dir.Write("map.bsp", test::WithEntityLump(bsp, lump)),
+            dir.Write("packed.bsp", test::WithEntityLump(bsp, packed.value()))};
+        for (const std::string& path : paths) {
+            core::MapState whole;
+            ASSERT_TRUE(test::ReadWholeCompiledMap(path, whole));
+            // The usual pieces, and pieces of an odd size, whose edges fall elsewhere.
+            for (const std::size_t piece : {StretchPieceSize, std::size_t{4099}}) {
+                SCOPED_TRACE(map.filename().string() + ", " + path + ", pieces of " +
+                             std::to_string(piece));
+                core::MapState state = ResetState();
+                const core::Status status = OpenBsp(state, path, 3, 8, {}, piece);
+                ASSERT_TRUE(status) << status.error().message;
+                test::ExpectSameReading(state, whole);
+            }
+        }
+    }
+}
+
 /// The names of both spawn tables as the reader made them when every block was a copy of its own
 /// text: for every occurrence of "entity", the text between the next two "{" copied out and looked
 /// at by itself.
