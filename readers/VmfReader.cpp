@@ -4,7 +4,6 @@
 #include "readers/MapLoader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -52,24 +51,33 @@ std::size_t FindEntityWord(std::string_view text, std::size_t from) {
 }
 
 /// How many "entity" start in [from, to), where none runs past `to`. Sixteen positions at a time
-/// where the processor can compare sixteen bytes at once: many occurrences in a row then cost
+/// where the processor can compare sixteen bytes at once: each position's matches are summed in a
+/// byte of its own for up to 255 rounds and then added up, so many occurrences in a row cost
 /// little more than reading their bytes.
 std::size_t CountEntityWords(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     std::size_t at = from;
 #if defined(__SSE2__)
     constexpr std::size_t lanes = 16;
+    constexpr int roundsPerSum = 255; // a byte counts at most this many matches
     const char* const data = text.data();
     while (at + lanes + EntityWord.size() - 1 <= to) {
-        __m128i match = _mm_set1_epi8(-1);
-        for (std::size_t letter = 0; letter < EntityWord.size(); ++letter) {
-            const __m128i bytes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + letter));
-            match = _mm_and_si128(match, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EntityWord[letter])));
+        __m128i sums = _mm_setzero_si128();
+        for (int round = 0; round < roundsPerSum && at + lanes + EntityWord.size() - 1 <= to;
+             ++round) {
+            __m128i match = _mm_set1_epi8(-1);
+            for (std::size_t letter = 0; letter < EntityWord.size(); ++letter) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + letter));
+                match =
+                    _mm_and_si128(match, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EntityWord[letter])));
+            }
+            sums = _mm_sub_epi8(sums, match); // a match is -1 in its byte
+            at += lanes;
         }
-        count += static_cast<std::size_t>(
-            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(match))));
-        at += lanes;
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<std::size_t>(_mm_extract_epi16(total, 4));
     }
 #endif
     const std::string_view head = text.substr(0, to);
