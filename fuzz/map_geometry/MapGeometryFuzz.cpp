@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to both geometry readers, as an editor map's text and as a compiled map's
 // file, and checks what they give: every point finite and within the map's coordinate range, the
-// extent around every point, and no more brushes than "solid" blocks could hold.
+// extent around every point, no more brushes than "solid" blocks could hold, the entities alone
+// the same as with the shape, and a stop request always seen.
 
+#include "readers/BspLumps.h"
 #include "readers/MapGeometry.h"
 #include "readers/Origins.h"
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stop_token>
 #include <string_view>
 
 namespace {
@@ -66,6 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!compiled.EntitiesOnlyReason.empty()) {
         Require(compiled.Edges.empty(), "edges from a map said to have none");
     }
+
+    // The entities alone, as given when the shape does not fit in memory, are those of the whole.
+    const readers::MapGeometry editorEntities = readers::EditorMapEntities(input);
+    Require(editorEntities.Edges.empty() && editorEntities.Entities == editor.Entities,
+            "editor-map entities alone differ from those with the shape");
+    const readers::MapGeometry compiledEntities = readers::CompiledMapEntities(input);
+    Require(compiledEntities.Edges.empty() && compiledEntities.Entities == compiled.Entities,
+            "compiled-map entities alone differ from those with the shape");
+
+    // A reading asked to stop before it begins gives nothing.
+    std::stop_source stopped;
+    stopped.request_stop();
+    const readers::MapGeometry cancelled = readers::EditorMapGeometry(input, stopped.get_token());
+    Require(cancelled.Cancelled || input.empty(), "a stop request not seen");
+    Require(readers::CompiledMapGeometry(input, stopped.get_token()).Cancelled,
+            "a stop request not seen");
+
+    // The header's lump table, for a file of this size and for a file cut anywhere after it.
+    (void)readers::CompiledMapCutShort(input, input.size());
+    Require(!readers::CompiledMapCutShort(input, 0), "an empty file said to be cut short");
 
     if (const auto origin = readers::OriginOf(input)) {
         Require(std::isfinite(origin->X) && std::isfinite(origin->Y) && std::isfinite(origin->Z),
