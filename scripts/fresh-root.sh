@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test command (.ci/run) on a fresh minimal Debian 12, as a new machine has it:
-# makes a root with `debootstrap --variant=minbase bookworm`, writes the classic one-line
-# /etc/apt/sources.list that Debian's installer writes, clones the repository's main branch into
+# makes a root with `debootstrap --variant=minbase bookworm`, which leaves the classic one-line
+# /etc/apt/sources.list and nothing in sources.list.d, clones the repository's main branch into
 # it with the shared folder (../shared beside the repository) beside the clone, and runs
 # `bash .ci/run` there under chroot, with no standard input, as CI does. Run it as root before a
 # change that touches the set-up scripts lands; it is not part of the test command.
@@ -11,7 +11,7 @@
 # The root is made in a new folder under ${TMPDIR:-/var/tmp} and removed at the end;
 # TAMBRIX_FRESH_ROOT=DIR makes it there instead (DIR must not exist yet), and TAMBRIX_KEEP_ROOT=1
 # keeps it for a look afterwards. TAMBRIX_DEBIAN_MIRROR names the Debian mirror (by default
-# http://deb.debian.org/debian; the security updates come from the same host's debian-security).
+# http://deb.debian.org/debian).
 # CMAKE_BUILD_PARALLEL_LEVEL, CTEST_PARALLEL_LEVEL, TAMBRIX_JOBS and TAMBRIX_FUZZ_SECONDS are
 # handed on to the run when set. Exits with the status of .ci/run.
 set -euo pipefail
@@ -26,7 +26,6 @@ ref=${1:-main}
 repo=$PWD
 shared=$(cd .. && pwd)/shared
 mirror=${TAMBRIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security=${mirror%/debian}/debian-security
 
 if ! git -C "$repo" rev-parse --verify --quiet "$ref^{commit}" >/dev/null; then
     echo "fresh-root.sh: no commit $ref in $repo" >&2
@@ -108,17 +107,12 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log
 }
 rm -f "$root.debootstrap.log"
 
-# What Debian 12's installer writes for a machine with a network mirror.
-cat >"$root/etc/apt/sources.list" <<LIST
-deb $mirror bookworm main non-free-firmware
-deb-src $mirror bookworm main non-free-firmware
-
-deb $security bookworm-security main non-free-firmware
-deb-src $security bookworm-security main non-free-firmware
-
-deb $mirror bookworm-updates main non-free-firmware
-deb-src $mirror bookworm-updates main non-free-firmware
-LIST
+# debootstrap writes the classic one-line sources.list: the release alone, without its security
+# and update suites, so that the packages (and the source packages the Windows libraries are
+# built from) are those of the release's last point version.
+if ! grep -q '^deb ' "$root/etc/apt/sources.list"; then
+    echo "deb $mirror bookworm main" >"$root/etc/apt/sources.list"
+fi
 rm -f "$root/etc/apt/sources.list.d/"*
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
