@@ -107,11 +107,12 @@ void ChooseMap(benchmark::State& run, const BenchOptions& options, int megabytes
 /// Gives the window's map state `spawnPoints` spawn points, three weapons to every two items, with
 /// varied delays and choices from the window's pick lists, as after a user has worked through a
 /// large map.
-void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t weaponChoices,
+void FillState(core::MapDocument& document, std::int32_t spawnPoints, std::int16_t weaponChoices,
                std::int16_t itemChoices) {
     // The map stays open: only its spawn points are replaced.
-    const std::filesystem::path path = state.MapPath;
-    const auto reader = state.MapReader;
+    const std::filesystem::path path = document.State().MapPath;
+    const auto reader = document.State().MapReader;
+    core::MapState state;
     core::ResetMapState(state);
     if (reader) {
         state.SetOpenMap(path, *reader);
@@ -122,6 +123,7 @@ void FillState(core::MapState& state, std::int32_t spawnPoints, std::int16_t wea
                             .seed = 0xC0105u + static_cast<std::uint64_t>(spawnPoints),
                             .weaponChoices = weaponChoices,
                             .itemChoices = itemChoices});
+    document.SwapReading(state);
 }
 
 /// The main window, shown, with a map open (as Create Loadout requires) whose state then takes
@@ -131,7 +133,7 @@ struct FilledWindow : MapWindow {
                  const std::string& settingsPath)
         : MapWindow(WeaponSpawnMap(options, 1), settingsPath) {
         OpenMap();
-        FillState(state, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
+        FillState(document, spawnPoints, static_cast<std::int16_t>(window.Weapons()->Pick->count()),
                   static_cast<std::int16_t>(window.Items()->Pick->count()));
     }
 };
@@ -141,9 +143,9 @@ struct FilledWindow : MapWindow {
 void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int32_t spawnPoints,
                    bool coloured) {
     FilledWindow filled(options, spawnPoints, options.settingsPath);
-    core::MapState& state = filled.state;
+    const core::MapState& state = filled.state;
     ui::frmMain& window = filled.window;
-    state.ColorizeFlag = coloured ? 1 : 0;
+    filled.document.SetColorize(coloured ? 1 : 0);
     std::size_t length = 0;
     for (auto _ : run) {
         QTimer::singleShot(0, &window, [&window, &length] {
@@ -168,9 +170,8 @@ void CreateLoadout(benchmark::State& run, const BenchOptions& options, std::int3
 void CreateLoadoutStall(benchmark::State& run, const BenchOptions& options,
                         std::int32_t spawnPoints) {
     FilledWindow filled(options, spawnPoints, options.settingsPath);
-    core::MapState& state = filled.state;
     ui::frmMain& window = filled.window;
-    state.ColorizeFlag = 1;
+    filled.document.SetColorize(1);
     PauseMeter meter;
     qint64 longest = 0;
     qint64 worst = 0;
@@ -203,9 +204,9 @@ void SwitchColorized(benchmark::State& run, const BenchOptions& options, std::in
     const QString settings = folder.filePath(QStringLiteral("appinfo.ini"));
     QFile::copy(QString::fromStdString(options.settingsPath), settings);
     FilledWindow filled(options, spawnPoints, QFile::encodeName(settings).toStdString());
-    core::MapState& state = filled.state;
+    const core::MapState& state = filled.state;
     ui::frmMain& window = filled.window;
-    state.ColorizeFlag = 0;
+    filled.document.SetColorize(0);
     bool shown = false;
     // Measured inside the output window's own event loop, as the user switches it there.
     QTimer::singleShot(0, &window, [&] {
@@ -232,9 +233,13 @@ struct ManySpawnWindow : MapWindow {
     explicit ManySpawnWindow(const BenchOptions& options)
         : MapWindow(WeaponSpawnMap(options, 5000), options.settingsPath) {
         OpenMap();
+        std::vector<std::uint32_t> positions;
+        std::vector<core::SpawnUpdate> delays;
         for (std::size_t i = 0; i < state.WeaponSpawns.size(); ++i) {
-            state.WeaponSpawns[i].Delay = static_cast<std::int16_t>(1 + i % 7);
+            positions.push_back(static_cast<std::uint32_t>(i));
+            delays.emplace_back(static_cast<std::int16_t>(1 + i % 7), std::nullopt);
         }
+        document.Change(core::WeaponKind, positions, delays);
         QCoreApplication::processEvents();
     }
     int Entries() const { return window.Weapons()->List->count(); }

@@ -7,15 +7,15 @@ namespace tambrix::bench {
 namespace {
 
 /// The state the window is made over: reset before the window first looks at it.
-core::MapState& Reset(core::MapState& state) {
-    core::ResetMapState(state);
-    return state;
+core::MapDocument& Reset(core::MapDocument& document) {
+    document.Close();
+    return document;
 }
 
 } // namespace
 
 MapWindow::MapWindow(const std::string& mapPath, const std::string& settingsPath)
-    : window(Reset(state), dialogs, settingsPath) {
+    : window(Reset(document), dialogs, settingsPath) {
     dialogs.mapPath = QString::fromStdString(mapPath);
     window.show();
 }

@@ -6,6 +6,7 @@
 #include "bench/BenchRegistry.h"
 #include "bench/MapGenerator.h"
 
+#include "core/MapDocument.h"
 #include "core/MapState.h"
 #include "core/Result.h"
 #include "ui/Dialogs.h"
@@ -43,7 +44,8 @@ struct MapWindow {
     /// File > Open VMF on that map; whether a map is then open.
     bool OpenMap();
 
-    core::MapState state;
+    core::MapDocument document;
+    const core::MapState& state = document.State();
     BenchDialogs dialogs;
     ui::frmMain window;
 };

@@ -344,7 +344,7 @@ public:
 
     /// Gives the spawn points their values through the state's change function: each the block
     /// that went to it, or the last block of its name once they ran out.
-    void Apply(core::MapState& state, ImportReport& report) const {
+    template <class Target> void Apply(Target& state, ImportReport& report) const {
         std::vector<std::uint32_t> positions;
         std::vector<core::SpawnUpdate> updates;
         positions.reserve(m_count);
@@ -463,7 +463,7 @@ public:
 
     /// Applies what the file gave to `state` (the state the import was made for) and gives the
     /// report.
-    ImportReport Finish(core::MapState& state) {
+    template <class Target> ImportReport Finish(Target& state) {
         m_weapons.ReportNew();
         m_items.ReportNew();
         m_findings.SuggestNames([this](SpawnKind kind, std::string_view missing) {
@@ -512,14 +512,33 @@ ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
     return import.Finish(state);
 }
 
-core::Result<ImportReport> ImportLoadoutText(core::MapState& state, std::string_view bytes,
-                                             const core::PickLists& lists, std::int16_t minDelay,
-                                             std::int16_t maxDelay, ImportWording wording) {
+namespace {
+
+/// ImportLoadoutText for a target that reads as `state` and changes values as `target` does.
+template <class Target>
+core::Result<ImportReport> ImportInto(const core::MapState& state, Target& target,
+                                      std::string_view bytes, const core::PickLists& lists,
+                                      std::int16_t minDelay, std::int16_t maxDelay,
+                                      ImportWording wording) {
     Import import(state, lists, minDelay, maxDelay, wording);
     if (auto read = ReadLoadoutText(bytes, import); !read) {
         return read.error();
     }
-    return import.Finish(state);
+    return import.Finish(target);
+}
+
+} // namespace
+
+core::Result<ImportReport> ImportLoadoutText(core::MapState& state, std::string_view bytes,
+                                             const core::PickLists& lists, std::int16_t minDelay,
+                                             std::int16_t maxDelay, ImportWording wording) {
+    return ImportInto(state, state, bytes, lists, minDelay, maxDelay, wording);
+}
+
+core::Result<ImportReport> ImportLoadoutText(core::MapDocument& document, std::string_view bytes,
+                                             const core::PickLists& lists, std::int16_t minDelay,
+                                             std::int16_t maxDelay, ImportWording wording) {
+    return ImportInto(document.State(), document, bytes, lists, minDelay, maxDelay, wording);
 }
 
 std::optional<std::int16_t> FindPickListEntry(const std::vector<std::string>& choices,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MapDocument.h"
 #include "core/MapState.h"
 #include "core/SettingsStore.h"
 #include "loadout/LoadoutReader.h"
@@ -84,6 +85,11 @@ ImportReport ApplyLoadout(core::MapState& state, const LoadoutFile& file,
 /// Reads the loadout text `bytes` and applies it as ApplyLoadout, block by block as it reads:
 /// memory grows with the map, not with the file. Fails, applying nothing, as ReadLoadoutText.
 core::Result<ImportReport> ImportLoadoutText(core::MapState& state, std::string_view bytes,
+                                             const core::PickLists& lists, std::int16_t minDelay,
+                                             std::int16_t maxDelay,
+                                             ImportWording wording = ImportWording::Applied);
+/// The same for the open map of `document`, its values set through MapDocument::Change.
+core::Result<ImportReport> ImportLoadoutText(core::MapDocument& document, std::string_view bytes,
                                              const core::PickLists& lists, std::int16_t minDelay,
                                              std::int16_t maxDelay,
                                              ImportWording wording = ImportWording::Applied);

@@ -1,5 +1,8 @@
 #include "ui/EditHistory.h"
 
+#include "readers/SpawnText.h"
+
+#include <QSignalBlocker>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -20,13 +23,119 @@ QString SpawnPoints(std::size_t count, core::SpawnKind kind) {
         .arg(QString::number(count), noun, count == 1 ? QString() : QStringLiteral("s"));
 }
 
-/// Applies the values before or after of every edit through the one change function.
-void Apply(core::MapState& state, const std::vector<core::SpawnEdit>& edits, bool after) {
+/// Applies the values before or after of every edit through the document's one change function.
+void Apply(core::MapDocument& document, const std::vector<core::SpawnEdit>& edits, bool after) {
     for (const core::SpawnEdit& edit : edits) {
         const std::vector<core::SpawnValues>& values = after ? edit.After : edit.Before;
         const std::vector<core::SpawnUpdate> updates(values.begin(), values.end());
-        state.Change(edit.Kind, edit.Positions, updates);
+        document.Change(edit.Kind, edit.Positions, updates);
     }
+}
+
+/// A list as a step keeps it: as runs where that takes less room, else as it is. A run stands for
+/// the entries from the end of the one before up to its `End`, the first of them `First` and each
+/// further one the one before it, plus one when `Counting` (positions that follow each other, as
+/// a selection of a whole stretch gives) or the same (values that all spawn points of a change
+/// share).
+template <class T, bool Counting> class Packed {
+public:
+    Packed() = default;
+    explicit Packed(const std::vector<T>& values) : m_size(values.size()) {
+        std::vector<Run> runs;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (runs.empty() || values[i] != Next(runs.back(), i)) {
+                runs.push_back(Run{values[i], static_cast<std::uint32_t>(i), 0});
+            }
+            runs.back().End = static_cast<std::uint32_t>(i + 1);
+        }
+        if (runs.size() * sizeof(Run) < values.size() * sizeof(T)) {
+            runs.shrink_to_fit();
+            m_runs = std::move(runs);
+        } else {
+            m_plain = values; // runs would take more room than the list
+        }
+    }
+
+    std::vector<T> Values() const {
+        if (m_runs.empty()) {
+            return m_plain;
+        }
+        std::vector<T> values;
+        values.reserve(m_size);
+        for (const Run& run : m_runs) {
+            for (std::size_t i = run.Begin; i < run.End; ++i) {
+                values.push_back(Next(run, i));
+            }
+        }
+        return values;
+    }
+
+    std::size_t size() const { return m_size; }
+    std::size_t Bytes() const {
+        return m_runs.capacity() * sizeof(Run) + m_plain.capacity() * sizeof(T);
+    }
+
+private:
+    struct Run {
+        T First;
+        std::uint32_t Begin = 0;
+        std::uint32_t End = 0;
+    };
+
+    static T Next(const Run& run, std::size_t at) {
+        if constexpr (Counting) {
+            return static_cast<T>(run.First + (at - run.Begin));
+        } else {
+            return run.First;
+        }
+    }
+
+    std::vector<Run> m_runs;
+    std::vector<T> m_plain;
+    std::size_t m_size = 0;
+};
+
+/// One edit as a step keeps it.
+struct PackedEdit {
+    core::SpawnKind Kind = core::WeaponKind;
+    Packed<std::uint32_t, true> Positions;
+    Packed<core::SpawnValues, false> Before;
+    Packed<core::SpawnValues, false> After;
+
+    explicit PackedEdit(const core::SpawnEdit& edit)
+        : Kind(edit.Kind), Positions(edit.Positions), Before(edit.Before), After(edit.After) {}
+
+    core::SpawnEdit Unpacked() const {
+        core::SpawnEdit edit;
+        edit.Kind = Kind;
+        edit.Positions = Positions.Values();
+        edit.Before = Before.Values();
+        edit.After = After.Values();
+        return edit;
+    }
+    std::size_t size() const { return Positions.size(); }
+    bool empty() const { return size() == 0; }
+    std::size_t Bytes() const {
+        return sizeof(PackedEdit) + Positions.Bytes() + Before.Bytes() + After.Bytes();
+    }
+};
+
+std::vector<PackedEdit> PackAll(const std::vector<core::SpawnEdit>& edits) {
+    std::vector<PackedEdit> packed;
+    packed.reserve(edits.size());
+    for (const core::SpawnEdit& edit : edits) {
+        packed.emplace_back(edit);
+    }
+    return packed;
+}
+
+std::vector<core::SpawnEdit> UnpackAll(const std::vector<PackedEdit>& edits) {
+    std::vector<core::SpawnEdit> unpacked;
+    unpacked.reserve(edits.size());
+    for (const PackedEdit& edit : edits) {
+        unpacked.push_back(edit.Unpacked());
+    }
+    return unpacked;
 }
 
 /// `later` folded into `earlier`, both of one kind: each position keeps its first value before
@@ -70,13 +179,24 @@ core::SpawnEdit Merged(const core::SpawnEdit& earlier, const core::SpawnEdit& la
 
 } // namespace
 
-/// A step of spawn point changes: one edit of an editing group, or the edits of an import.
-class SpawnEditStep : public QUndoCommand {
+/// A step of the history: what it holds counts against the budget, and it can be made anew with
+/// what it holds, when the steps before it are let go.
+class HistoryStep : public QUndoCommand {
 public:
-    SpawnEditStep(EditHistory& history, std::vector<core::SpawnEdit> edits, QString what,
+    using QUndoCommand::QUndoCommand;
+    /// The bytes the step holds.
+    virtual std::size_t Bytes() const = 0;
+    /// The same step as a new one, taking over what this one holds; it counts as made.
+    virtual HistoryStep* Remade() = 0;
+};
+
+/// A step of spawn point changes: one edit of an editing group, or the edits of an import.
+class SpawnEditStep : public HistoryStep {
+public:
+    SpawnEditStep(EditHistory& history, const std::vector<core::SpawnEdit>& edits, QString what,
                   int mergeId, SpawnControl control)
-        : m_history(history), m_edits(std::move(edits)), m_what(std::move(what)),
-          m_mergeId(mergeId), m_control(control), m_run(history.m_run) {
+        : m_history(history), m_edits(PackAll(edits)), m_what(std::move(what)), m_mergeId(mergeId),
+          m_control(control), m_run(history.m_run) {
         UpdateText();
     }
 
@@ -84,12 +204,13 @@ public:
 
     bool mergeWith(const QUndoCommand* other) override {
         const auto* later = dynamic_cast<const SpawnEditStep*>(other);
-        if (later == nullptr || later->m_mergeId != GroupChangeId || later->m_run != m_run ||
-            later->m_control != m_control || m_edits.size() != 1 || later->m_edits.size() != 1 ||
-            later->m_edits.front().Kind != m_edits.front().Kind) {
+        if (m_history.m_remaking || later == nullptr || later->m_mergeId != GroupChangeId ||
+            later->m_run != m_run || later->m_control != m_control || m_edits.size() != 1 ||
+            later->m_edits.size() != 1 || later->m_edits.front().Kind != m_edits.front().Kind) {
             return false;
         }
-        m_edits.front() = Merged(m_edits.front(), later->m_edits.front());
+        m_edits.front() =
+            PackedEdit(Merged(m_edits.front().Unpacked(), later->m_edits.front().Unpacked()));
         m_what = later->m_what;
         UpdateText();
         // Back where the run began: no step is left.
@@ -98,16 +219,34 @@ public:
     }
 
     void undo() override {
-        Apply(m_history.m_state, m_edits, false);
-        m_history.m_showEdits(m_edits);
+        const std::vector<core::SpawnEdit> edits = UnpackAll(m_edits);
+        Apply(m_history.m_document, edits, false);
+        m_history.m_showEdits(edits);
     }
 
     void redo() override {
         if (std::exchange(m_made, false)) {
             return; // pushed after the change was made
         }
-        Apply(m_history.m_state, m_edits, true);
-        m_history.m_showEdits(m_edits);
+        const std::vector<core::SpawnEdit> edits = UnpackAll(m_edits);
+        Apply(m_history.m_document, edits, true);
+        m_history.m_showEdits(edits);
+    }
+
+    std::size_t Bytes() const override {
+        std::size_t bytes = sizeof(SpawnEditStep);
+        for (const PackedEdit& edit : m_edits) {
+            bytes += edit.Bytes();
+        }
+        return bytes;
+    }
+
+    HistoryStep* Remade() override {
+        auto* step = new SpawnEditStep(m_history, {}, m_what, m_mergeId, m_control);
+        step->m_edits = std::move(m_edits);
+        step->m_run = m_run;
+        step->setText(text());
+        return step;
     }
 
 private:
@@ -121,7 +260,7 @@ private:
     }
 
     EditHistory& m_history;
-    std::vector<core::SpawnEdit> m_edits;
+    std::vector<PackedEdit> m_edits;
     QString m_what;
     int m_mergeId;
     SpawnControl m_control;
@@ -129,31 +268,55 @@ private:
     bool m_made = true;
 };
 
-/// A reload: the open reading and the one it replaced trade places.
-class ReloadStep : public QUndoCommand {
+/// A reload: the open reading and the one it replaced trade places. The one held keeps of its
+/// text only its spawn points' blocks.
+class ReloadStep : public HistoryStep {
 public:
     ReloadStep(EditHistory& history, std::unique_ptr<HeldReading> earlier)
-        : QUndoCommand(QStringLiteral("Reload")), m_history(history), m_held(std::move(earlier)) {}
+        : HistoryStep(QStringLiteral("Reload")), m_history(history), m_held(std::move(earlier)) {
+        Hold();
+    }
 
-    void undo() override { m_history.m_swapReading(*m_held); }
+    void undo() override { Trade(); }
 
     void redo() override {
         if (std::exchange(m_made, false)) {
             return;
         }
-        m_history.m_swapReading(*m_held);
+        Trade();
+    }
+
+    std::size_t Bytes() const override { return sizeof(ReloadStep) + m_bytes; }
+
+    HistoryStep* Remade() override {
+        auto* step = new ReloadStep(m_history, std::move(m_held));
+        return step;
     }
 
 private:
+    void Trade() {
+        m_history.m_document.SwapReading(m_held->State);
+        Hold();
+        m_history.m_showReading(*m_held);
+    }
+
+    void Hold() {
+        readers::KeepSpawnText(m_held->State);
+        m_bytes = sizeof(HeldReading) + readers::ReadingBytes(m_held->State) +
+                  (m_held->Selection.Weapons.capacity() + m_held->Selection.Items.capacity()) *
+                      sizeof(std::uint32_t);
+    }
+
     EditHistory& m_history;
     std::unique_ptr<HeldReading> m_held;
+    std::size_t m_bytes = 0;
     bool m_made = true;
 };
 
-EditHistory::EditHistory(core::MapState& state, ShowEdits showEdits, SwapReading swapReading,
+EditHistory::EditHistory(core::MapDocument& document, ShowEdits showEdits, ShowReading showReading,
                          QObject* parent)
-    : QObject(parent), m_state(state), m_showEdits(std::move(showEdits)),
-      m_swapReading(std::move(swapReading)) {}
+    : QObject(parent), m_document(document), m_showEdits(std::move(showEdits)),
+      m_showReading(std::move(showReading)) {}
 
 EditHistory::~EditHistory() = default;
 
@@ -163,7 +326,8 @@ void EditHistory::PushEdit(core::SpawnEdit edit, SpawnControl control, const QSt
     }
     std::vector<core::SpawnEdit> edits;
     edits.push_back(std::move(edit));
-    m_stack.push(new SpawnEditStep(*this, std::move(edits), what, GroupChangeId, control));
+    m_stack.push(new SpawnEditStep(*this, edits, what, GroupChangeId, control));
+    KeepWithinBudget();
 }
 
 void EditHistory::PushImport(std::vector<core::SpawnEdit> edits, const QString& what) {
@@ -172,20 +336,53 @@ void EditHistory::PushImport(std::vector<core::SpawnEdit> edits, const QString& 
         return;
     }
     EndRun();
-    m_stack.push(new SpawnEditStep(*this, std::move(edits), what, -1, SpawnControl::Delay));
+    m_stack.push(new SpawnEditStep(*this, edits, what, -1, SpawnControl::Delay));
     EndRun();
+    KeepWithinBudget();
 }
 
 void EditHistory::PushReload(std::unique_ptr<HeldReading> earlier) {
     EndRun();
-    for (int i = 0; i < m_stack.index(); ++i) {
-        if (dynamic_cast<const ReloadStep*>(m_stack.command(i)) != nullptr) {
-            m_stack.clear();
-            break;
-        }
-    }
     m_stack.push(new ReloadStep(*this, std::move(earlier)));
     EndRun();
+    KeepWithinBudget();
+}
+
+std::size_t EditHistory::HeldBytes() const {
+    std::size_t bytes = 0;
+    for (int i = 0; i < m_stack.count(); ++i) {
+        bytes += static_cast<const HistoryStep*>(m_stack.command(i))->Bytes();
+    }
+    return bytes;
+}
+
+void EditHistory::KeepWithinBudget() {
+    // Right after a push no step is left to make again: the steps are 0 to count - 1.
+    std::size_t held = HeldBytes();
+    int drop = 0;
+    while (held > m_budget && drop < m_stack.count() - 1) {
+        held -= static_cast<const HistoryStep*>(m_stack.command(drop))->Bytes();
+        ++drop;
+    }
+    if (drop == 0 || m_stack.index() != m_stack.count()) {
+        return;
+    }
+    // The stack cannot let go of its first steps alone: the steps kept are made anew, taking
+    // over what they hold, and pushed again in their order; being made already, they change
+    // nothing, and none merges into the one before it.
+    std::vector<HistoryStep*> kept;
+    kept.reserve(static_cast<std::size_t>(m_stack.count() - drop));
+    for (int i = drop; i < m_stack.count(); ++i) {
+        kept.push_back(
+            static_cast<HistoryStep*>(const_cast<QUndoCommand*>(m_stack.command(i)))->Remade());
+    }
+    const QSignalBlocker quiet(&m_stack);
+    m_remaking = true;
+    m_stack.clear();
+    for (HistoryStep* step : kept) {
+        m_stack.push(step);
+    }
+    m_remaking = false;
 }
 
 void EditHistory::Clear() {

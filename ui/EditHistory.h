@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "ui/SpawnEditGroup.h"
 
 #include <QDateTime>
@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,9 +42,10 @@ struct HashedFile {
     std::optional<std::uint64_t> Hash;
 };
 
-/// A whole reading of a map as a reload step keeps it to bring it back: the state (tables,
-/// counts, text, path and reader), what was selected in it, and the file it was read from with
-/// the hash of its bytes when it is known.
+/// A whole reading of a map as a reload step keeps it to bring it back: the state (tables with
+/// their names and editor ids, counts, path and reader; of its text only the blocks of its spawn
+/// points, from which their positions are read), what was selected in it, and the file it was
+/// read from with the hash of its bytes when it is known.
 struct HeldReading {
     core::MapState State;
     SpawnSelection Selection;
@@ -58,8 +60,15 @@ struct HeldReading {
 /// while the run lasts. A run ends with EndRun (the window calls it when the selection changes or
 /// an editing control loses the focus), with every other step, and with every undo and redo.
 ///
-/// Every step changes the map state through MapState::Change only, and changes back exactly the
-/// spawn points it changed.
+/// Every step changes the open map through the document's two doors only: a step of values
+/// through MapDocument::Change, changing back exactly the spawn points it changed; a reload
+/// through MapDocument::SwapReading.
+///
+/// No reload empties the history. The steps together may hold up to a budget of memory (256 MiB
+/// unless set otherwise): each counts what it holds, its changed entries or the reading before a
+/// reload. Once a new step takes the whole over the budget, the oldest steps are let go, one by
+/// one, until it fits again; the newest step is always kept. Opening and closing a map start
+/// with no steps.
 class EditHistory : public QObject {
     Q_OBJECT
 
@@ -67,11 +76,15 @@ public:
     /// Shows the spawn points of edits that were just taken back or made again: selects them in
     /// their lists so that the editing groups show their values.
     using ShowEdits = std::function<void(const std::vector<core::SpawnEdit>& edits)>;
-    /// Puts `held` in place of the reading that is open, and the open one into `held`, with the
-    /// selection of each.
-    using SwapReading = std::function<void(HeldReading& held)>;
+    /// Shows the reading that the document has just put in place of the one now in `held.State`:
+    /// trades the window's own record of each reading (its selection, its file's stamp and hash)
+    /// with `held`, and shows the lists.
+    using ShowReading = std::function<void(HeldReading& held)>;
 
-    EditHistory(core::MapState& state, ShowEdits showEdits, SwapReading swapReading,
+    /// What the steps may hold together unless SetBudget says otherwise.
+    static constexpr std::size_t DefaultBudget = std::size_t{256} << 20;
+
+    EditHistory(core::MapDocument& document, ShowEdits showEdits, ShowReading showReading,
                 QObject* parent = nullptr);
     ~EditHistory() override;
 
@@ -84,10 +97,15 @@ public:
     /// when there are none.
     void PushImport(std::vector<core::SpawnEdit> edits,
                     const QString& what = QStringLiteral("Import Loadout"));
-    /// A reload, already made: `earlier` is the reading it replaced. While the steps held a
-    /// reading from before, they are all dropped first, so that no more than this one earlier
-    /// reading is kept.
+    /// A reload, already made: `earlier` is the reading it replaced. The steps before it stay;
+    /// of the earlier reading's text only its spawn points' blocks are kept.
     void PushReload(std::unique_ptr<HeldReading> earlier);
+
+    /// The most memory the steps may hold together, in bytes; applied from the next step on.
+    void SetBudget(std::size_t bytes) { m_budget = bytes; }
+    std::size_t Budget() const { return m_budget; }
+    /// The memory the steps hold now, in bytes, as they count it against the budget.
+    std::size_t HeldBytes() const;
 
     /// Ends the run of changes that merge into one step.
     void EndRun() { ++m_run; }
@@ -104,11 +122,16 @@ private:
     friend class SpawnEditStep;
     friend class ReloadStep;
 
-    core::MapState& m_state;
+    /// Lets the oldest steps go while the whole holds more than the budget.
+    void KeepWithinBudget();
+
+    core::MapDocument& m_document;
     ShowEdits m_showEdits;
-    SwapReading m_swapReading;
+    ShowReading m_showReading;
     QUndoStack m_stack;
     std::uint64_t m_run = 0;
+    std::size_t m_budget = DefaultBudget;
+    bool m_remaking = false; ///< while the steps kept are pushed anew
 };
 
 } // namespace tambrix::ui

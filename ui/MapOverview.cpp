@@ -805,8 +805,8 @@ core::Result<readers::GeometryReading> ReadGuarded(const GeometryReader& read,
 
 } // namespace
 
-MapOverview::MapOverview(core::MapState& state, SpawnEditGroup& weapons, SpawnEditGroup& items,
-                         QWidget* mainWindow)
+MapOverview::MapOverview(const core::MapState& state, SpawnEditGroup& weapons,
+                         SpawnEditGroup& items, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window), m_state(state), m_weapons(weapons), m_items(items),
       m_mainWindow(mainWindow), m_handover(std::make_shared<Handover>()) {
     m_handover->Receiver = this;

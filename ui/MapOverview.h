@@ -209,7 +209,7 @@ class MapOverview : public QWidget {
     Q_OBJECT
 
 public:
-    MapOverview(core::MapState& state, SpawnEditGroup& weapons, SpawnEditGroup& items,
+    MapOverview(const core::MapState& state, SpawnEditGroup& weapons, SpawnEditGroup& items,
                 QWidget* mainWindow);
     ~MapOverview() override;
 
@@ -258,7 +258,7 @@ private:
     QMargins FrameMargins() const;
     void ShowNote();
 
-    core::MapState& m_state;
+    const core::MapState& m_state;
     SpawnEditGroup& m_weapons;
     SpawnEditGroup& m_items;
     QWidget* m_mainWindow;

@@ -4,7 +4,7 @@
 //
 //   tambrix-screenshots <map> <appinfo.ini> <folder for the pictures>
 
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "ui/Dialogs.h"
 #include "ui/DropDownList.h"
 #include "ui/MapOverview.h"
@@ -67,9 +67,9 @@ int main(int argc, char* argv[]) {
     // The pictures show a first start: no recent maps, and none left behind.
     QTemporaryDir userSettings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
-    tambrix::core::MapState state;
+    tambrix::core::MapDocument document;
     ScriptedDialogs dialogs(map);
-    tambrix::ui::frmMain window(state, dialogs, argv[2]);
+    tambrix::ui::frmMain window(document, dialogs, argv[2]);
     window.show();
     QCoreApplication::processEvents();
 

@@ -33,10 +33,10 @@ int CaptionShift(const QGroupBox* frame, const QWidget* window) {
 
 } // namespace
 
-SpawnEditGroup::SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind,
+SpawnEditGroup::SpawnEditGroup(core::MapDocument& document, loadout::SpawnKind kind,
                                const SpawnEditNames& names, QWidget* window, QPoint listFrameTwips,
                                QPoint controlFrameTwips)
-    : QObject(window), m_state(state), m_kind(kind),
+    : QObject(window), m_document(document), m_state(document.State()), m_kind(kind),
       m_listCaption(QString::fromLatin1(names.listCaption)) {
     // The twips layout puts each frame's first control 240 twips below the frame's top edge,
     // just under a caption of 195 twips. Where the style's caption and frame line need more room,
@@ -189,7 +189,8 @@ void SpawnEditGroup::Scroll_Change() {
         return;
     }
     const core::SpawnUpdate update(Scroll->Value(), std::nullopt);
-    Changed(m_state.Change(m_kind, SelectedEntries(), std::span(&update, 1)), SpawnControl::Delay);
+    Changed(m_document.Change(m_kind, SelectedEntries(), std::span(&update, 1)),
+            SpawnControl::Delay);
     ShowDelay();
 }
 
@@ -199,7 +200,8 @@ void SpawnEditGroup::Pick_Click() {
         return;
     }
     const core::SpawnUpdate update(std::nullopt, static_cast<std::int16_t>(choice));
-    Changed(m_state.Change(m_kind, SelectedEntries(), std::span(&update, 1)), SpawnControl::Pick);
+    Changed(m_document.Change(m_kind, SelectedEntries(), std::span(&update, 1)),
+            SpawnControl::Pick);
 }
 
 void SpawnEditGroup::Changed(core::SpawnEdit edit, SpawnControl control) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "loadout/LoadoutWriter.h"
 #include "ui/SpawnList.h"
 
@@ -45,8 +45,9 @@ class SpawnEditGroup : public QObject {
 public:
     /// Makes the controls on `window`, the list frame at `listFrameTwips`, the editing frame at
     /// `controlFrameTwips` (left, top in twips).
-    SpawnEditGroup(core::MapState& state, loadout::SpawnKind kind, const SpawnEditNames& names,
-                   QWidget* window, QPoint listFrameTwips, QPoint controlFrameTwips);
+    SpawnEditGroup(core::MapDocument& document, loadout::SpawnKind kind,
+                   const SpawnEditNames& names, QWidget* window, QPoint listFrameTwips,
+                   QPoint controlFrameTwips);
 
     QGroupBox* ListFrame;
     SpawnList* List;
@@ -103,7 +104,8 @@ private:
     void ShowDelay();
     void ShowListMenu(int row, QPoint globalPosition);
 
-    core::MapState& m_state;
+    core::MapDocument& m_document;
+    const core::MapState& m_state;
     loadout::SpawnKind m_kind;
     QString m_listCaption;
     int m_extraHeight = 0;

@@ -73,9 +73,9 @@ std::optional<readers::MapKind> KindOf(const QString& path) {
 
 } // namespace
 
-frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path settingsPath,
+frmMain::frmMain(core::MapDocument& document, Dialogs& dialogs, std::filesystem::path settingsPath,
                  QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_dialogs(dialogs),
+    : QMainWindow(parent), m_document(document), m_state(document.State()), m_dialogs(dialogs),
       m_settingsPath(std::move(settingsPath)), CD(dialogs),
       m_settingsDescription(NameForWindow(m_settingsPath)) {
     setObjectName(QStringLiteral("frmMain"));
@@ -89,11 +89,11 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path 
     auto* client = new QWidget(this);
     client->setFixedSize(TwipsToPixels(5520, this), TwipsToPixels(3465, this));
     setCentralWidget(client);
-    m_weapons = new SpawnEditGroup(m_state, loadout::WeaponKind,
+    m_weapons = new SpawnEditGroup(m_document, loadout::WeaponKind,
                                    {"Frame1", "WeaponSpawns", "lstWeapons", "Frame3",
                                     "WeaponControl", "Label1", "scrWeapon", "cmbWeapons"},
                                    client, QPoint(120, 120), QPoint(120, 2040));
-    m_items = new SpawnEditGroup(m_state, loadout::ItemKind,
+    m_items = new SpawnEditGroup(m_document, loadout::ItemKind,
                                  {"Frame2", "ItemSpawns", "lstItems", "Frame4", "ItemControl",
                                   "Label2", "scrItem", "cmbItem"},
                                  client, QPoint(2880, 120), QPoint(2880, 2040));
@@ -106,8 +106,8 @@ frmMain::frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path 
     setTabOrder(m_items->Pick, m_items->Scroll);
 
     m_history = new EditHistory(
-        m_state, [this](const std::vector<core::SpawnEdit>& edits) { ShowEdits(edits); },
-        [this](HeldReading& held) { SwapReading(held); }, this);
+        m_document, [this](const std::vector<core::SpawnEdit>& edits) { ShowEdits(edits); },
+        [this](HeldReading& held) { ShowSwappedReading(held); }, this);
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
         group->Edited = [this, group](core::SpawnEdit edit, SpawnControl control) {
             PushGroupEdit(group, std::move(edit), control);
@@ -283,7 +283,7 @@ void frmMain::StartUp() {
         m_weapons->Scroll->SetMin(*settings.min);
     }
     m_items->Scroll->SetMin(m_weapons->Scroll->Min());
-    m_state.ColorizeFlag = settings.colorize;
+    m_document.SetColorize(settings.colorize);
     Output();
 
     if (!settings.problems.empty()) {
@@ -316,7 +316,7 @@ QString frmMain::StatusText() const {
 
 frmOutput& frmMain::Output() {
     if (!m_output) {
-        m_output = std::make_unique<frmOutput>(m_state, m_lists, m_settingsPath, CD, m_dialogs);
+        m_output = std::make_unique<frmOutput>(m_document, m_lists, m_settingsPath, CD, m_dialogs);
         m_output->SetSettingsReadOnly(m_settingsReadOnly);
         connect(m_output.get(), &frmOutput::Saved, this, &frmMain::MarkSaved);
         connect(m_output.get(), &frmOutput::ColouringForRunOnly, this, [this](bool on) {
@@ -413,12 +413,16 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     const auto reading = [&pump, readShare](std::size_t done, std::size_t total) {
         pump(done, total * static_cast<std::size_t>(readShare));
     };
+    // The map is read into a state of its own, which then takes the place of the closed one,
+    // whatever the reader left in it.
+    core::MapState opened;
+    core::ResetMapState(opened);
     core::Status status = core::Status(core::Ok{});
     if (bsp) {
-        status = readers::OpenBsp(m_state, filePath, weaponDelay, itemDelay, reading);
+        status = readers::OpenBsp(opened, filePath, weaponDelay, itemDelay, reading);
     } else {
         status = readers::OpenVmf(
-            m_state, filePath, weaponDelay, itemDelay,
+            opened, filePath, weaponDelay, itemDelay,
             [&pump](std::size_t position, std::size_t total) { pump(total + position, 2 * total); },
             reading);
     }
@@ -426,6 +430,10 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     if (m_exitRequested) {
         return; // the user left the program while the map was read
     }
+    if (status && (opened.WeaponSpawnCount != 0 || opened.ItemSpawnCount != 0)) {
+        opened.SetOpenMap(filePath, kind);
+    }
+    m_document.SwapReading(opened);
     if (!status) {
         const std::string& reason = status.error().message;
         m_dialogs.Message(
@@ -461,7 +469,6 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
             group->List->setEnabled(true);
         }
     }
-    m_state.SetOpenMap(PathFromQt(path), kind);
     SetStatusText(path);
     UpdateMapCommands();
     FollowMapFile(stamp, std::nullopt);
@@ -640,7 +647,7 @@ void frmMain::mnuClose_Click() {
     m_weapons->Pick->SetListIndex(-1);
     m_items->Pick->SetListIndex(-1);
     SetStatusText(QString());
-    core::ResetMapState(m_state);
+    m_document.Close();
     m_history->Clear();
     WithdrawRecoveryOffer();
     UpdateUnsavedNote();
@@ -727,14 +734,9 @@ SpawnSelection frmMain::CurrentSelection() const {
     return selection;
 }
 
-void frmMain::SwapReading(HeldReading& held) {
+void frmMain::ShowSwappedReading(HeldReading& held) {
+    // The lists still show the reading that went out: their selection goes with it.
     SpawnSelection selection = CurrentSelection();
-    const std::int16_t colorize = m_state.ColorizeFlag;
-    const std::uint64_t revision = std::max(m_state.Revision, held.State.Revision) + 1;
-    std::swap(m_state, held.State);
-    // The colouring belongs to the run, not to a reading.
-    m_state.ColorizeFlag = colorize;
-    m_state.Revision = revision;
     std::swap(selection, held.Selection);
     std::swap(m_readStamp, held.Stamp);
     std::swap(m_readHash, held.Hash);

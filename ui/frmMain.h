@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "core/SettingsStore.h"
 #include "loadout/LoadoutWriter.h"
 #include "loadout/Recovery.h"
+#include "loadout/ReloadPairing.h"
 #include "readers/MapLoader.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -40,13 +41,13 @@ class frmOutput;
 /// The main window: the menus, the two spawn lists with their editing groups, the status bar
 /// with the path of the open map, and the file dialog `CD` that opening and saving share.
 ///
-/// It edits the one map state it is given. Start-up reads the settings file at `settingsPath`;
-/// the Colorized command of the output window writes it.
+/// It edits the one open map it is given, through that document's doors. Start-up reads the
+/// settings file at `settingsPath`; the Colorized command of the output window writes it.
 class frmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    frmMain(core::MapState& state, Dialogs& dialogs, std::filesystem::path settingsPath,
+    frmMain(core::MapDocument& document, Dialogs& dialogs, std::filesystem::path settingsPath,
             QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -148,6 +149,17 @@ private:
     /// Create Loadout, Import Loadout and Reload follow MapReady().
     void UpdateMapCommands();
     void UpdateReloadEnabled();
+    /// Reload, step 1: whether the file at `stamp` holds the bytes the open reading came from;
+    /// `hash` becomes the hash of its bytes when it is known.
+    bool SameBytesAsRead(const FileStamp& stamp, std::optional<std::uint64_t>& hash);
+    /// Reload, step 2: the open map's file, found at `stamp`, read into a reading of its own;
+    /// nothing, once the user is told why, when it cannot take the open one's place.
+    std::unique_ptr<HeldReading> ReadAgain(const FileStamp& stamp);
+    /// Reload, step 3: gives `reading` the values and the selection of its partners in the open
+    /// reading.
+    loadout::ReloadPairing PairWithOpen(HeldReading& reading);
+    /// Reload, step 5: what the reload kept and found.
+    void ReportReload(const loadout::ReloadPairing& pairing);
     /// The watch on the open map's file and the status bar's note on it.
     void BuildFileWatch();
     /// Watches the open map's file and its folder; nothing when no map is open.
@@ -174,8 +186,9 @@ private:
     void PushGroupEdit(SpawnEditGroup* group, core::SpawnEdit edit, SpawnControl control);
     /// Selects the spawn points of edits taken back or made again, and shows their values.
     void ShowEdits(const std::vector<core::SpawnEdit>& edits);
-    /// Puts the reading `held` in place of the open one, and the open one into `held`.
-    void SwapReading(HeldReading& held);
+    /// Shows the reading the document has just put in place of the one now in `held`, trading
+    /// the window's record of each (selection, file stamp and hash) with `held`.
+    void ShowSwappedReading(HeldReading& held);
     SpawnSelection CurrentSelection() const;
     /// Lists, captions and status bar for the reading in the map state, with `selection`.
     void ShowReading(const SpawnSelection& selection);
@@ -209,7 +222,8 @@ private:
     void WithdrawRecoveryOffer();
     frmOutput& Output();
 
-    core::MapState& m_state;
+    core::MapDocument& m_document;
+    const core::MapState& m_state; ///< the document's state, to read
     Dialogs& m_dialogs;
     std::filesystem::path m_settingsPath;
     core::PickLists m_lists;

@@ -77,7 +77,7 @@ bool frmMain::ApplyLoadoutBytes(const std::string& bytes, const std::filesystem:
     const bool import = use == LoadoutUse::Import;
     const std::int16_t least = std::min(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
     const std::int16_t greatest = std::max(m_weapons->Scroll->Min(), m_weapons->Scroll->Max());
-    auto imported = loadout::ImportLoadoutText(m_state, bytes, m_lists, least, greatest);
+    auto imported = loadout::ImportLoadoutText(m_document, bytes, m_lists, least, greatest);
     if (!imported) {
         const std::string reason =
             loadout::LoadoutFileError(file, imported.error().message).message;

@@ -250,20 +250,55 @@ void frmMain::UpdateReloadEnabled() {
     }
 }
 
+// What happens on F5, top to bottom:
+//   1. The file is compared with the bytes the open reading came from: the same bytes need no
+//      reading and make no step.
+//   2. The file is read into a reading of its own; the open map stays whole until it is done, and
+//      stays as it was when the file cannot be the whole map.
+//   3. The new reading is paired with the open one (by name, then by editor id, then by place):
+//      each spawn point takes its partner's values, and the selection follows.
+//   4. The document puts the new reading in place of the open one, which goes into the history
+//      as the step "Reload": Undo brings it back with its values, and every step before it stays.
+//   5. The status bar, or a message, says what the reload kept and what it found.
 void frmMain::mnuReload_Click() {
     if (!MapReady() || QApplication::activeModalWidget() != nullptr) {
         return; // the open map is read again only while nothing else holds the window
     }
     m_history->EndRun();
-    const std::filesystem::path file = m_state.MapPath;
-    const core::MapKind kind = *m_state.MapReader;
-    const QString path = PathToQt(file);
-    const FileStamp stamp = FileStamp::Of(path);
+    const FileStamp stamp = FileStamp::Of(PathToQt(m_state.MapPath));
 
-    // The same bytes as the reading open: nothing to read, and no step that would take the
-    // place of the edits' steps.
-    std::optional<std::uint64_t> hash = stamp == m_readStamp ? m_readHash : KnownHash(path, stamp);
+    std::optional<std::uint64_t> hash;
+    const bool same = SameBytesAsRead(stamp, hash);
+    if (m_exitRequested) {
+        return;
+    }
+    if (same) {
+        CheckMapFile();
+        statusBar()->showMessage(QStringLiteral("Reloaded: nothing changed"), ReloadedShownMs);
+        return;
+    }
+
+    std::unique_ptr<HeldReading> reading = ReadAgain(stamp);
+    if (reading == nullptr) {
+        return; // told why, or the program is leaving
+    }
+    reading->Stamp = stamp;
+    reading->Hash = hash;
+
+    const loadout::ReloadPairing pairing = PairWithOpen(*reading);
+
+    m_document.SwapReading(reading->State);
+    ShowSwappedReading(*reading);
+    m_history->PushReload(std::move(reading));
+
+    ReportReload(pairing);
+}
+
+bool frmMain::SameBytesAsRead(const FileStamp& stamp, std::optional<std::uint64_t>& hash) {
+    const QString path = PathToQt(m_state.MapPath);
+    hash = stamp == m_readStamp ? m_readHash : KnownHash(path, stamp);
     if (m_readHash && stamp.exists && stamp.size == m_readStamp.size && !hash) {
+        // Of the same size but not known: hashed now, the window going on meanwhile.
         SetReading(true);
         EventPump pump(m_progress, m_yieldIntervalMs);
         const HashedFile hashed =
@@ -273,18 +308,18 @@ void frmMain::mnuReload_Click() {
             });
         SetReading(false);
         if (m_exitRequested) {
-            return;
+            return false;
         }
         TakeHash(hashed);
         hash = hashed.Hash;
     }
-    if (m_readHash && hash == m_readHash) {
-        CheckMapFile();
-        statusBar()->showMessage(QStringLiteral("Reloaded: nothing changed"), ReloadedShownMs);
-        return;
-    }
+    return m_readHash && hash == m_readHash;
+}
 
-    // The new reading goes into a state of its own: the open map stays whole until it is done.
+std::unique_ptr<HeldReading> frmMain::ReadAgain(const FileStamp& stamp) {
+    const std::filesystem::path file = m_state.MapPath;
+    const QString path = PathToQt(file);
+    const core::MapKind kind = *m_state.MapReader;
     auto reading = std::make_unique<HeldReading>();
     core::ResetMapState(reading->State);
     const std::int16_t weaponDelay = m_weapons->Scroll->Min();
@@ -307,7 +342,7 @@ void frmMain::mnuReload_Click() {
     }
     SetReading(false);
     if (m_exitRequested) {
-        return;
+        return nullptr;
     }
     // A file its compiler or editor is still writing is read only in part: its spawn points
     // past the cut would lose their values, so such a reading is not taken. A compiled map is
@@ -331,7 +366,7 @@ void frmMain::mnuReload_Click() {
                                              "was, with every edit; press F5 again once the "
                                              "compiler is done."),
                           MainCaption, MessageIcon::Warning);
-        return;
+        return nullptr;
     }
     if (!status) {
         const std::string& reason = status.error().message;
@@ -341,7 +376,7 @@ void frmMain::mnuReload_Click() {
                            "edit.\n\n") +
                 QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())),
             MainCaption, MessageIcon::Warning);
-        return;
+        return nullptr;
     }
     if (reading->State.WeaponSpawnCount == 0 && reading->State.ItemSpawnCount == 0) {
         m_dialogs.Message(this,
@@ -349,25 +384,23 @@ void frmMain::mnuReload_Click() {
                                          "still be writing it). The map stays open as it was, "
                                          "with every edit."),
                           MainCaption, MessageIcon::Warning);
-        return;
+        return nullptr;
     }
-
-    // Every spawn point takes the values of its partner by name, as the open map holds them now
-    // (edits made while the file was read included), and the selection follows.
-    const loadout::ReloadPairing pairing = loadout::PairReadings(m_state, reading->State);
-    loadout::ApplyPairing(reading->State, pairing);
     reading->State.SetOpenMap(file, kind);
-    reading->State.ColorizeFlag = m_state.ColorizeFlag;
-    const SpawnSelection selected = CurrentSelection();
-    SpawnSelection carried;
-    carried.Weapons = loadout::PairedPositions(pairing.Weapons, selected.Weapons);
-    carried.Items = loadout::PairedPositions(pairing.Items, selected.Items);
-    reading->Selection = carried;
-    reading->Stamp = stamp;
-    reading->Hash = hash;
-    SwapReading(*reading);
-    m_history->PushReload(std::move(reading));
+    return reading;
+}
 
+loadout::ReloadPairing frmMain::PairWithOpen(HeldReading& reading) {
+    // The values as the open map holds them now, edits made while the file was read included.
+    loadout::ReloadPairing pairing = loadout::PairReadings(m_state, reading.State);
+    loadout::ApplyPairing(reading.State, pairing);
+    const SpawnSelection selected = CurrentSelection();
+    reading.Selection.Weapons = loadout::PairedPositions(pairing.Weapons, selected.Weapons);
+    reading.Selection.Items = loadout::PairedPositions(pairing.Items, selected.Items);
+    return pairing;
+}
+
+void frmMain::ReportReload(const loadout::ReloadPairing& pairing) {
     const std::int32_t spawns = m_state.WeaponSpawnCount + m_state.ItemSpawnCount;
     const QString kept = QStringLiteral("%1 of %2 spawn points kept their values")
                              .arg(pairing.Report.SpawnPointsSet)

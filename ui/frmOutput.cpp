@@ -29,10 +29,10 @@ QString FromUtf8(const std::string& text) {
 
 } // namespace
 
-frmOutput::frmOutput(core::MapState& state, const core::PickLists& lists,
+frmOutput::frmOutput(core::MapDocument& document, const core::PickLists& lists,
                      std::filesystem::path settingsPath, CommonDialog& cd, Dialogs& dialogs)
-    : QDialog(nullptr), m_state(state), m_lists(lists), m_settingsPath(std::move(settingsPath)),
-      m_cd(cd), m_dialogs(dialogs) {
+    : QDialog(nullptr), m_document(document), m_state(document.State()), m_lists(lists),
+      m_settingsPath(std::move(settingsPath)), m_cd(cd), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Loadout Created"));
     setWindowIcon(ProgramIcon());
@@ -177,7 +177,7 @@ void frmOutput::mnuColorize_Click() {
             ? core::Status(core::Ok{})
             : core::WriteSetting("appinfo", "colorize", switchOn ? "1" : "0", m_settingsPath);
     mnuColorize->setChecked(switchOn);
-    m_state.ColorizeFlag = switchOn ? 1 : 0;
+    m_document.SetColorize(switchOn ? 1 : 0);
     if (switchOn) {
         ColourAll(loadout::Green, true);
     } else {

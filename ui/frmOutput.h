@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "core/SettingsStore.h"
 #include "ui/Dialogs.h"
 #include "ui/RichTextBoxAdapter.h"
@@ -25,9 +25,9 @@ class frmOutput : public QDialog {
     Q_OBJECT
 
 public:
-    /// Made hidden, its Colorized check mark set from `state.ColorizeFlag`. Saving goes through the
-    /// main window's dialog `cd`; problems are told through `dialogs`.
-    frmOutput(core::MapState& state, const core::PickLists& lists,
+    /// Made hidden, its Colorized check mark set from the document's ColorizeFlag. Saving goes
+    /// through the main window's dialog `cd`; problems are told through `dialogs`.
+    frmOutput(core::MapDocument& document, const core::PickLists& lists,
               std::filesystem::path settingsPath, CommonDialog& cd, Dialogs& dialogs);
     ~frmOutput() override;
 
@@ -61,7 +61,8 @@ protected:
 private:
     void ColourAll(std::uint32_t colour, bool thenColorize);
 
-    core::MapState& m_state;
+    core::MapDocument& m_document;
+    const core::MapState& m_state;
     const core::PickLists& m_lists;
     std::filesystem::path m_settingsPath;
     CommonDialog& m_cd;

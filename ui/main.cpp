@@ -2,7 +2,7 @@
 // window and opens the map named on the command line once start-up is done.
 
 #include "core/ConsoleText.h"
-#include "core/MapState.h"
+#include "core/MapDocument.h"
 #include "core/SettingsLocation.h"
 #include "ui/Dialogs.h"
 #include "ui/FilePaths.h"
@@ -207,12 +207,12 @@ int main(int argc, char* argv[]) {
         !prefs.empty()) {
         tambrix::ui::KeepPrefsIn(FromUtf8(tambrix::core::PathText(prefs)));
     }
-    tambrix::core::MapState state;
+    tambrix::core::MapDocument document; // the open map, made once and handed down
     tambrix::ui::QtDialogs shownDialogs;
     ConsoleDialogs consoleDialogs;
     tambrix::ui::Dialogs& dialogs =
         check ? static_cast<tambrix::ui::Dialogs&>(consoleDialogs) : shownDialogs;
-    tambrix::ui::frmMain window(state, dialogs, settings.choice.file);
+    tambrix::ui::frmMain window(document, dialogs, settings.choice.file);
     window.SetSettingsDescription(FromUtf8(tambrix::core::DescribeSettings(settings.choice)));
     window.SetSettingsReadOnly(tambrix::core::IsNeverWritten(settings.choice));
     if (!settings.problem.empty()) {

@@ -326,7 +326,9 @@ void EditHistoryTest::onlyChangesPushSteps() {
     auto* bar = f.Find<ScrollBar>("scrWeapon");
     auto* pick = f.Find<DropDownList>("cmbWeapons");
     // Values the selection shows come from the program's own writes: no step.
-    f.state.WeaponSpawns[1] = {8, 2, "w1"};
+    const std::uint32_t second = 1;
+    const core::SpawnUpdate values(std::int16_t{8}, std::int16_t{2});
+    f.document.Change(core::WeaponKind, std::span(&second, 1), std::span(&values, 1));
     ClickEntry(weapons, 0);
     ClickEntry(weapons, 1);
     QTest::keyClick(weapons, Qt::Key_A, Qt::ControlModifier);

@@ -113,9 +113,8 @@ void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged() {
     MainFixture f;
     f.OpenVmf(TwoOfEach);
     const bool weapon = kind == QStringLiteral("Weapon");
-    std::vector<core::SpawnSlot>& table = weapon ? f.state.WeaponSpawns : f.state.ItemSpawns;
-    table[1].Delay = static_cast<std::int16_t>(delay);
-    table[1].Choice = static_cast<std::int16_t>(choice);
+    const std::vector<core::SpawnSlot>& table = weapon ? f.state.WeaponSpawns : f.state.ItemSpawns;
+    f.SetValues(weapon ? core::WeaponKind : core::ItemKind, 1, delay, choice);
     const core::SpawnSlot before = table[1];
 
     ClickEntry(f.Find<QListWidget>(weapon ? "lstWeapons" : "lstItems"), 1);
@@ -134,7 +133,7 @@ void SpawnEditGroupTest::selectShowsEntryAndLeavesItUnchanged() {
 void SpawnEditGroupTest::dragWritesEveryStepIntoSelectedEntryOnly() {
     MainFixture f;
     f.OpenVmf(TwoOfEach);
-    f.state.WeaponSpawns[0].Delay = 5;
+    f.SetValues(core::WeaponKind, 0, 5, std::nullopt);
     const core::MapState before = f.state;
     ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
     auto* bar = f.Find<ScrollBar>("scrWeapon");
@@ -170,7 +169,7 @@ void SpawnEditGroupTest::arrowAndPickWriteAtOnce() {
 
     MainFixture f;
     f.OpenVmf(TwoOfEach);
-    f.state.WeaponSpawns[0].Choice = 1;
+    f.SetValues(core::WeaponKind, 0, std::nullopt, 1);
     ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
     auto* bar = f.Find<ScrollBar>("scrWeapon");
     for (int i = 0; i < arrowSteps; ++i) {
@@ -216,8 +215,7 @@ void SpawnEditGroupTest::kindsAreEditedIndependently() {
 void SpawnEditGroupTest::emptyPickListStillEnablesGroup() {
     MainFixture f("[weapons]\ncount=0\n[items]\ncount=0\n[entdelay]\nmin=1\nmax=60\n");
     f.OpenVmf(TwoOfEach);
-    f.state.WeaponSpawns[0].Delay = 8;
-    f.state.WeaponSpawns[0].Choice = 2;
+    f.SetValues(core::WeaponKind, 0, 8, 2);
     ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
 
     QVERIFY(f.Find<DropDownList>("cmbWeapons")->isEnabled());
@@ -330,7 +328,7 @@ void SpawnEditGroupTest::keysMoveDelayBarIntoEntry() {
     MainFixture f;
     f.OpenVmf(TwoOfEach);
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    f.state.ItemSpawns[1].Delay = 5;
+    f.SetValues(core::ItemKind, 1, 5, std::nullopt);
     const core::MapState before = f.state;
     auto* list = f.Find<QListWidget>("lstItems");
     ClickEntry(list, 1);
@@ -587,10 +585,7 @@ void SpawnEditGroupTest::manySelectedShowSharedOrMixed() {
     MainFixture f;
     f.OpenVmf(FourWeapons);
     for (qsizetype i = 0; i < delays.size(); ++i) {
-        f.state.WeaponSpawns[static_cast<std::size_t>(i)].Delay =
-            static_cast<std::int16_t>(delays[i]);
-        f.state.WeaponSpawns[static_cast<std::size_t>(i)].Choice =
-            static_cast<std::int16_t>(choices[i]);
+        f.SetValues(core::WeaponKind, static_cast<std::size_t>(i), delays[i], choices[i]);
     }
     const core::MapState before = f.state;
 
@@ -609,8 +604,7 @@ void SpawnEditGroupTest::groupChangeLandsInSelectedOnly() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     const std::int16_t delays[] = {3, 10, 4, 20};
     for (std::size_t i = 0; i < 4; ++i) {
-        f.state.WeaponSpawns[i].Delay = delays[i];
-        f.state.WeaponSpawns[i].Choice = static_cast<std::int16_t>(i % 3);
+        f.SetValues(core::WeaponKind, i, delays[i], static_cast<int>(i % 3));
     }
     const core::MapState before = f.state;
     Select(f.Find<QListWidget>("lstWeapons"), "click 1, ctrl 3");

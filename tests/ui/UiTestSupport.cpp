@@ -246,7 +246,7 @@ MainFixture::MainFixture(const std::string& settings) {
         WriteFile(dir, QStringLiteral("appinfo.ini"), settings);
     }
     window =
-        std::make_unique<frmMain>(state, dialogs, QFile::encodeName(settingsPath).toStdString());
+        std::make_unique<frmMain>(document, dialogs, QFile::encodeName(settingsPath).toStdString());
     window->SetYieldInterval(0);
     window->show();
 }
@@ -275,6 +275,15 @@ QString MainFixture::OpenVmf(const std::vector<Spawner>& spawners, const QString
     const QString path = WriteFile(dir, name, MakeVmf(spawners));
     Open(1, path);
     return path;
+}
+
+void MainFixture::SetValues(core::SpawnKind kind, std::size_t position, std::optional<int> delay,
+                            std::optional<int> choice) {
+    const auto at = static_cast<std::uint32_t>(position);
+    const core::SpawnUpdate update(
+        delay ? std::optional<std::int16_t>(static_cast<std::int16_t>(*delay)) : std::nullopt,
+        choice ? std::optional<std::int16_t>(static_cast<std::int16_t>(*choice)) : std::nullopt);
+    document.Change(kind, std::span(&at, 1), std::span(&update, 1));
 }
 
 void MainFixture::OpenOutputMenu() {

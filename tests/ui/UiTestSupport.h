@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MapDocument.h"
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
 #include "ui/frmMain.h"
@@ -108,7 +109,8 @@ public:
     explicit MainFixture(const std::string& settings = ExampleSettings(1));
     ~MainFixture();
 
-    core::MapState state;
+    core::MapDocument document;
+    const core::MapState& state = document.State();
     FakeDialogs dialogs;
     QTemporaryDir dir;
     QString settingsPath;
@@ -124,6 +126,10 @@ public:
     QString OpenVmf(const std::vector<Spawner>& spawners, const QString& name = "map.vmf");
     /// Opens the Output menu, as a click on it does, and closes it again.
     void OpenOutputMenu();
+    /// Gives the spawn point at `position` of `kind` values of the program's own (as a reading
+    /// leaves them), through the document and making no step; an empty value stays.
+    void SetValues(core::SpawnKind kind, std::size_t position, std::optional<int> delay,
+                   std::optional<int> choice);
 };
 
 /// Clicks entry `row` of `list`, as the user does.

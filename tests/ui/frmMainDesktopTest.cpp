@@ -564,9 +564,9 @@ void frmMainDesktopTest::installedProgramMakesAndWritesUserCopy() {
         core::PrepareSettingsFile(core::ChooseSettingsFile(places, std::nullopt));
     QVERIFY(ready.madeCopy);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("user"));
-    core::MapState state;
+    core::MapDocument document;
     test::FakeDialogs dialogs;
-    frmMain window(state, dialogs, ready.choice.file);
+    frmMain window(document, dialogs, ready.choice.file);
     const QString described = QString::fromStdString(core::DescribeSettings(ready.choice));
     window.SetSettingsDescription(described);
     window.show();

@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 
+#include "readers/Origins.h"
 #include "ui/DropDownList.h"
 #include "ui/LoadoutView.h"
 #include "ui/ScrollBar.h"
@@ -91,7 +92,12 @@ private slots:
     void unreadableNewFileKeepsTheOpenMap();
     void goneFileIsToldAndNothingElseChanges();
     void editsMadeWhileTheFileIsReadAreKept();
-    void aSecondReloadKeepsOnlyOneEarlierReading();
+    void compilesThenUndoBackToTheEditsBefore_data();
+    void compilesThenUndoBackToTheEditsBefore();
+    void overItsBudgetTheHistoryLetsTheOldestGo_data();
+    void overItsBudgetTheHistoryLetsTheOldestGo();
+    void openingOrClosingStartsWithNoSteps_data();
+    void openingOrClosingStartsWithNoSteps();
     void compiledMapsAreReadAgainByTheirReader();
     void compiledMapThatCannotBeWholeKeepsTheOpenMap_data();
     void compiledMapThatCannotBeWholeKeepsTheOpenMap();
@@ -336,7 +342,10 @@ void frmMainReloadTest::undoReloadBringsTheEarlierReadingBack() {
     QCOMPARE(f.state.WeaponSpawns, before.WeaponSpawns);
     QCOMPARE(f.state.ItemSpawns, before.ItemSpawns);
     QCOMPARE(f.state.WeaponSpawnCount, 3);
-    QVERIFY(f.state.MapText == before.MapText);
+    // Of the text, the step keeps the spawn points' blocks: what their places are read from.
+    QVERIFY(readers::SpawnPositionsOf(f.state).Weapons ==
+            readers::SpawnPositionsOf(before).Weapons);
+    QVERIFY(readers::SpawnPositionsOf(f.state).Items == readers::SpawnPositionsOf(before).Items);
     QCOMPARE(f.state.MapPath, before.MapPath);
     QCOMPARE(f.state.MapReader, before.MapReader);
     QCOMPARE(Entries(weapons), (QStringList{"hall", "yard", "yard"}));
@@ -479,24 +488,195 @@ void frmMainReloadTest::editsMadeWhileTheFileIsReadAreKept() {
     QCOMPARE(f.state.WeaponSpawns[0].Delay, 1);
 }
 
-void frmMainReloadTest::aSecondReloadKeepsOnlyOneEarlierReading() {
+namespace {
+
+/// The builds a day of compiles goes through, by number.
+const std::vector<Spawner>& Build(int number) {
+    static const std::vector<Spawner> third = {
+        {"qm_weaponspawner", "gate"}, {"qm_weaponspawner", "yard"}, {"qm_itemspawner", "crate"}};
+    static const std::vector<const std::vector<Spawner>*> builds = {&FirstBuild, &SecondBuild,
+                                                                    &third};
+    return *builds[static_cast<std::size_t>(number)];
+}
+
+/// What the user sees of the open map: both lists and the loadout it gives.
+struct Shown {
+    std::vector<core::SpawnSlot> weapons;
+    std::vector<core::SpawnSlot> items;
+    QStringList weaponEntries;
+    QString loadout;
+
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownNow(MainFixture& f) {
+    return {f.state.WeaponSpawns, f.state.ItemSpawns, Entries(f.Find<QListWidget>("lstWeapons")),
+            CreatedLoadout(f)};
+}
+
+void Keys(QWidget* widget, Qt::Key key, int times) {
+    for (int i = 0; i < times; ++i) {
+        QTest::keyClick(widget, key);
+    }
+}
+
+/// One edit of its own: entry `row` of the weapons selected and its delay moved up.
+void EditWeapon(MainFixture& f, int row) {
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    ClickEntry(weapons, row % weapons->count());
+    QTest::keyClick(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right);
+}
+
+} // namespace
+
+void frmMainReloadTest::compilesThenUndoBackToTheEditsBefore_data() {
+    QTest::addColumn<QList<int>>("builds"); // compiled one after the other, F5 after each
+    QTest::addColumn<bool>("editBetween");  // an edit after each reload
+
+    QTest::newRow("two-compiles") << QList<int>{1, 2} << false;
+    QTest::newRow("three-compiles") << QList<int>{1, 2, 0} << false;
+    QTest::newRow("two-compiles-with-edits-between") << QList<int>{1, 2} << true;
+    QTest::newRow("back-to-the-first-build") << QList<int>{1, 0} << true;
+}
+
+void frmMainReloadTest::compilesThenUndoBackToTheEditsBefore() {
+    QFETCH(QList<int>, builds);
+    QFETCH(bool, editBetween);
     MainFixture f;
     const QString path = f.OpenVmf(FirstBuild);
-    ClickEntry(f.Find<QListWidget>("lstWeapons"), 0);
-    QTest::keyClick(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right);
-    Recompile(path, test::MakeVmf(SecondBuild), Writing::RenamedOver);
-    f.Action("mnuReload")->trigger();
-    QCOMPARE(f.window->History().Stack().count(), 2);
-    Recompile(path, test::MakeVmf(FirstBuild), Writing::RenamedOver);
-    f.Action("mnuReload")->trigger();
+    const Shown opened = ShownNow(f);
+    // The morning's edits: a delay of one weapon, the weapon of another, an item's delay.
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    ClickEntry(weapons, 1);
+    Keys(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right, 3);
+    ClickEntry(weapons, 2);
+    QTest::keyClick(f.Find<DropDownList>("cmbWeapons"), Qt::Key_End);
+    ClickEntry(f.Find<QListWidget>("lstItems"), 1);
+    Keys(f.Find<ScrollBar>("scrItem"), Qt::Key_Right, 2);
+    const Shown morning = ShownNow(f);
+    const int morningSteps = f.window->History().Stack().count();
+    QCOMPARE(morningSteps, 3);
 
-    // The reading before the first reload is let go: only the second reload can be taken back.
-    QCOMPARE(f.window->History().Stack().count(), 1);
-    QCOMPARE(test::Caption(f.Action("mnuUndo")), QStringLiteral("Undo Reload"));
-    f.Action("mnuUndo")->trigger();
-    QCOMPARE(Entries(f.Find<QListWidget>("lstWeapons")),
-             (QStringList{"gate", "yard", "yard", "yard"}));
+    int steps = 0;
+    for (const int build : builds) {
+        Recompile(path, test::MakeVmf(Build(build)), Writing::RenamedOver);
+        f.Action("mnuReload")->trigger();
+        ++steps;
+        if (editBetween) {
+            EditWeapon(f, steps);
+            ++steps;
+        }
+    }
+    QCOMPARE(f.window->History().Stack().count(), morningSteps + steps);
+    const Shown evening = ShownNow(f);
+
+    for (int i = 0; i < steps; ++i) {
+        QVERIFY(f.Action("mnuUndo")->isEnabled());
+        f.Action("mnuUndo")->trigger();
+    }
+    QVERIFY(ShownNow(f) == morning);
+    QCOMPARE(f.window->StatusText(), path);
+    // The file on disk is the last build: changed, unless that is the first one again.
+    QCOMPARE(f.window->DiskNote(),
+             builds.back() == 0 ? QString() : QStringLiteral("Changed on disk: F5 reloads"));
+    // And the morning's edits themselves still come back one by one.
+    for (int i = 0; i < morningSteps; ++i) {
+        f.Action("mnuUndo")->trigger();
+    }
     QVERIFY(!f.Action("mnuUndo")->isEnabled());
+    QVERIFY(ShownNow(f) == opened);
+    // Made again, every step leads to the same end.
+    for (int i = 0; i < morningSteps + steps; ++i) {
+        f.Action("mnuRedo")->trigger();
+    }
+    QVERIFY(ShownNow(f) == evening);
+    QVERIFY(!f.Action("mnuRedo")->isEnabled());
+}
+
+void frmMainReloadTest::overItsBudgetTheHistoryLetsTheOldestGo_data() {
+    QTest::addColumn<QString>("steps"); // e: an edit of one spawn point, r: a compile and F5
+    QTest::addColumn<int>("letGo");     // how many of the oldest steps must go
+
+    QTest::newRow("edits-only") << "eeee" << 2;
+    QTest::newRow("the-oldest-reload-goes") << "errr" << 2;
+    QTest::newRow("edits-after-the-reload-stay") << "eree" << 2;
+    QTest::newRow("one-step-goes") << "erer" << 1;
+}
+
+void frmMainReloadTest::overItsBudgetTheHistoryLetsTheOldestGo() {
+    QFETCH(QString, steps);
+    QFETCH(int, letGo);
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    EditHistory& history = f.window->History();
+
+    // The steps as the row gives them, with what each leaves and what the history then holds.
+    std::vector<std::size_t> held{history.HeldBytes()};
+    std::vector<Shown> after{ShownNow(f)};
+    int builds = 0;
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('e')) {
+            EditWeapon(f, static_cast<int>(held.size()));
+        } else {
+            ++builds;
+            Recompile(path, test::MakeVmf(Build(builds % 2)), Writing::RenamedOver);
+            f.Action("mnuReload")->trigger();
+        }
+        held.push_back(history.HeldBytes());
+        after.push_back(ShownNow(f));
+    }
+    const int made = static_cast<int>(steps.size());
+    QCOMPARE(history.Stack().count(), made);
+    const std::size_t oneEdit = held[1] - held[0]; // every row starts with one
+
+    // A budget that holds every step but the oldest `letGo`, and one more edit of one spawn point.
+    const std::size_t keptBytes = held.back() - held[static_cast<std::size_t>(letGo)] + oneEdit;
+    history.SetBudget(keptBytes);
+    EditWeapon(f, made + 1); // another entry than the last step's: a step of its own
+    QCOMPARE(history.Stack().count(), made - letGo + 1);
+    QVERIFY(history.HeldBytes() <= keptBytes);
+
+    // Every step kept still goes back exactly: to what the oldest step kept began with.
+    f.Action("mnuUndo")->trigger();
+    QVERIFY(ShownNow(f) == after.back());
+    for (int i = made; i > letGo; --i) {
+        f.Action("mnuUndo")->trigger();
+        QVERIFY2(ShownNow(f) == after[static_cast<std::size_t>(i - 1)],
+                 qPrintable(QStringLiteral("after the undo of step %1").arg(i)));
+    }
+    QVERIFY(!f.Action("mnuUndo")->isEnabled());
+}
+
+void frmMainReloadTest::openingOrClosingStartsWithNoSteps_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("close-current") << "close";
+    QTest::newRow("open-another-map") << "other";
+    QTest::newRow("open-the-same-map-again") << "same";
+}
+
+void frmMainReloadTest::openingOrClosingStartsWithNoSteps() {
+    QFETCH(QString, then);
+    MainFixture f;
+    const QString path = f.OpenVmf(FirstBuild);
+    EditWeapon(f, 0);
+    for (const int build : {1, 0}) {
+        Recompile(path, test::MakeVmf(Build(build)), Writing::RenamedOver);
+        f.Action("mnuReload")->trigger();
+    }
+    f.Action("mnuUndo")->trigger(); // a step to make again, too
+    QCOMPARE(f.window->History().Stack().count(), 3);
+
+    if (then == QLatin1String("close")) {
+        f.Action("mnuClose")->trigger();
+    } else if (then == QLatin1String("other")) {
+        f.OpenVmf(SecondBuild, "other.vmf");
+    } else {
+        f.Open(1, path);
+    }
+    QCOMPARE(f.window->History().Stack().count(), 0);
+    QCOMPARE(f.window->History().HeldBytes(), std::size_t{0});
+    QVERIFY(!f.Action("mnuUndo")->isEnabled());
+    QVERIFY(!f.Action("mnuRedo")->isEnabled());
 }
 
 void frmMainReloadTest::compiledMapsAreReadAgainByTheirReader() {

@@ -485,7 +485,7 @@ void frmMainTest::closeCurrentResetsWindowAndState() {
     f.Find<QListWidget>("lstItems")->setCurrentRow(0);
     QVERIFY(f.Find<ScrollBar>("scrItem")->SetValue(12));
     QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(1));
-    f.state.ColorizeFlag = 1;
+    f.document.SetColorize(1);
 
     for (int round = 0; round < 2; ++round) { // twice in a row gives the same state as once
         f.Action("mnuClose")->trigger();
