@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tambrix::ui {
@@ -95,28 +96,68 @@ private:
     std::size_t m_size = 0;
 };
 
-/// One edit as a step keeps it.
+/// One field of the values of an edit.
+std::vector<std::int16_t> Field(const std::vector<core::SpawnValues>& values,
+                                std::int16_t core::SpawnValues::*field) {
+    std::vector<std::int16_t> taken;
+    taken.reserve(values.size());
+    for (const core::SpawnValues& value : values) {
+        taken.push_back(value.*field);
+    }
+    return taken;
+}
+
+/// One edit as a step keeps it: its positions, and each value before and after field by field.
+/// A field the edit left as it was for every spawn point (the choice of a change of delay, the
+/// delay of a pick) is kept once, for before and after.
 struct PackedEdit {
+    using Values = Packed<std::int16_t, false>;
+
     core::SpawnKind Kind = core::WeaponKind;
     Packed<std::uint32_t, true> Positions;
-    Packed<core::SpawnValues, false> Before;
-    Packed<core::SpawnValues, false> After;
+    Values DelayBefore;
+    Values ChoiceBefore;
+    std::optional<Values> DelayAfter;  ///< nothing: as before
+    std::optional<Values> ChoiceAfter; ///< nothing: as before
 
-    explicit PackedEdit(const core::SpawnEdit& edit)
-        : Kind(edit.Kind), Positions(edit.Positions), Before(edit.Before), After(edit.After) {}
+    explicit PackedEdit(const core::SpawnEdit& edit) : Kind(edit.Kind), Positions(edit.Positions) {
+        const std::vector<std::int16_t> delays = Field(edit.Before, &core::SpawnValues::Delay);
+        const std::vector<std::int16_t> choices = Field(edit.Before, &core::SpawnValues::Choice);
+        const std::vector<std::int16_t> delaysAfter = Field(edit.After, &core::SpawnValues::Delay);
+        const std::vector<std::int16_t> choicesAfter =
+            Field(edit.After, &core::SpawnValues::Choice);
+        DelayBefore = Values(delays);
+        ChoiceBefore = Values(choices);
+        if (delaysAfter != delays) {
+            DelayAfter = Values(delaysAfter);
+        }
+        if (choicesAfter != choices) {
+            ChoiceAfter = Values(choicesAfter);
+        }
+    }
 
     core::SpawnEdit Unpacked() const {
         core::SpawnEdit edit;
         edit.Kind = Kind;
         edit.Positions = Positions.Values();
-        edit.Before = Before.Values();
-        edit.After = After.Values();
+        const std::vector<std::int16_t> delays = DelayBefore.Values();
+        const std::vector<std::int16_t> choices = ChoiceBefore.Values();
+        const std::vector<std::int16_t> delaysAfter = DelayAfter ? DelayAfter->Values() : delays;
+        const std::vector<std::int16_t> choicesAfter =
+            ChoiceAfter ? ChoiceAfter->Values() : choices;
+        edit.Before.reserve(delays.size());
+        edit.After.reserve(delays.size());
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            edit.Before.push_back({delays[i], choices[i]});
+            edit.After.push_back({delaysAfter[i], choicesAfter[i]});
+        }
         return edit;
     }
     std::size_t size() const { return Positions.size(); }
     bool empty() const { return size() == 0; }
     std::size_t Bytes() const {
-        return sizeof(PackedEdit) + Positions.Bytes() + Before.Bytes() + After.Bytes();
+        return sizeof(PackedEdit) + Positions.Bytes() + DelayBefore.Bytes() + ChoiceBefore.Bytes() +
+               (DelayAfter ? DelayAfter->Bytes() : 0) + (ChoiceAfter ? ChoiceAfter->Bytes() : 0);
     }
 };
 
