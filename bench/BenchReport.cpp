@@ -350,6 +350,8 @@ int main(int argc, char** argv) {
     // growth over a tenfold step against its floor's over the same step, in the same run and
     // the same memory state (the instructions themselves are counted by scripts/callgrind.sh).
     report.GrowthHeading("Growth with size against the floor's growth (memory warm)");
+    // The readers and their floors start every call with the processor's caches emptied: a map
+    // of 20 MB would partly stay there, as much as the other programs on the machine leave room.
     for (const char* family : {"BM_OpenVmf_", "BM_OpenVmfWithYield_", "BM_LoadMapText_Vmf_"}) {
         report.Growth(family, "BM_Floor_Vmf_", "20MB", "200MB", 1.2);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace tambrix::bench {
 
@@ -61,6 +62,17 @@ std::optional<std::size_t> CountOpeningBracesInPieces(const std::string& path) {
         return std::nullopt;
     }
     return braces;
+}
+
+void EvictCaches() {
+    // 64 MiB: twice the 32 MiB last-level cache of the machines these figures are taken on.
+    static std::vector<unsigned char> buffer(std::size_t{64} << 20);
+    static unsigned char value = 0;
+    ++value;
+    volatile unsigned char* bytes = buffer.data();
+    for (std::size_t at = 0; at < buffer.size(); at += 64) {
+        bytes[at] = value;
+    }
 }
 
 } // namespace tambrix::bench

@@ -24,4 +24,10 @@ inline constexpr std::size_t FloorPieceSize = std::size_t{1} << 20;
 /// with CountOpeningBraces over each. Nothing when the file cannot be read to its end.
 std::optional<std::size_t> CountOpeningBracesInPieces(const std::string& path);
 
+/// Writes a buffer of twice the processor's last-level cache, so that the next call of a figure
+/// or a floor finds none of its data there: every call starts with its memory warm (its pages
+/// held) and its caches cold, whatever the call before it, the size of its map or the other
+/// programs on the machine leave in the cache.
+void EvictCaches();
+
 } // namespace tambrix::bench

@@ -73,13 +73,18 @@ void Floor(benchmark::State& run, const PreparedMap& map) {
     std::size_t braces = 0;
     const PageFaults faults;
     for (auto _ : run) {
-        std::string bytes = ReadWholeFile(map.path);
-        braces = CountOpeningBraces(bytes);
-        benchmark::DoNotOptimize(braces);
-        if (bytes.size() != map.manifest.fileBytes) {
-            run.SkipWithError("could not read the map whole");
-            break;
+        {
+            const std::string bytes = ReadWholeFile(map.path);
+            braces = CountOpeningBraces(bytes);
+            benchmark::DoNotOptimize(braces);
+            if (bytes.size() != map.manifest.fileBytes) {
+                run.SkipWithError("could not read the map whole");
+                break;
+            }
         }
+        run.PauseTiming();
+        EvictCaches();
+        run.ResumeTiming();
     }
     faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
@@ -99,6 +104,9 @@ void FloorPieces(benchmark::State& run, const PreparedMap& map) {
         }
         braces = *counted;
         benchmark::DoNotOptimize(braces);
+        run.PauseTiming();
+        EvictCaches(); // as the readers it is the floor of
+        run.ResumeTiming();
     }
     faults.Report(run);
     run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(map.manifest.fileBytes));
@@ -161,6 +169,9 @@ void Read(benchmark::State& run, const PreparedMap& map, Reader reader) {
         benchmark::DoNotOptimize(state.WeaponSpawnCount);
         heapPeak = std::max(heapPeak, HeapPeakSinceMark());
         last = std::move(state);
+        run.PauseTiming();
+        EvictCaches();
+        run.ResumeTiming();
     }
     faults.Report(run);
     const core::MapState& state = last;
