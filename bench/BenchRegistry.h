@@ -14,8 +14,8 @@ struct BenchOptions {
 };
 
 /// BM_Floor_Vmf_, BM_LoadMapText_Vmf_, BM_OpenVmf_, BM_OpenVmfWithYield_, BM_HashFile_Vmf_,
-/// BM_Floor_Bsp_, BM_HashFile_Bsp_ and BM_OpenBsp_ for every map size; the maps are made on
-/// first use.
+/// BM_Floor_Bsp_, BM_FloorPieces_Bsp_ (the streaming floor), BM_HashFile_Bsp_ and BM_OpenBsp_ for
+/// every map size; the maps are made on first use.
 void RegisterReaderBenchmarks(const BenchOptions& options);
 
 /// Figure and floor for the largest real editor and compiled maps in `folder`, read in place:
