@@ -286,6 +286,26 @@ core::Result<std::optional<std::string>> CompressedEntityText(MapFile& map) {
     return std::optional<std::string>(std::move(text).value());
 }
 
+/// Reads `count` bytes at `offset` of `map` into MapText. With `progress`, in pieces of
+/// ReadPieceSize bytes, telling it after each that the file has been read through, so that a
+/// window keeps handling its events while a long stretch is read again.
+core::Status ReadIntoMapText(core::MapState& state, MapFile& map, std::size_t offset,
+                             std::size_t count, const ReadProgress& progress) {
+    char* const bytes = state.MapText.Overwrite(count);
+    const std::size_t piece = progress ? ReadPieceSize : std::max<std::size_t>(count, 1);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t wanted = std::min(piece, count - done);
+        if (core::Status read = map.Read(offset + done, bytes + done, wanted); !read) {
+            return read;
+        }
+        done += wanted;
+        if (progress) {
+            progress(map.Size, map.Size);
+        }
+    }
+    return core::Ok{};
+}
+
 /// Makes state.MapText the stretch of a file whose own bytes are its entity text, found in pieces
 /// and then read alone, and splits it; without a key, MapText is the whole file and EntityBlocks
 /// empty, as ExtractBspEntities leaves them.
@@ -298,10 +318,9 @@ core::Status ReadPlainEntities(core::MapState& state, MapFile& map, std::size_t 
     const Stretch stretch = found.value();
     if (stretch.open == none) {
         state.EntityBlocks.clear();
-        return map.Read(0, state.MapText.Overwrite(map.Size), map.Size);
+        return ReadIntoMapText(state, map, 0, map.Size, progress);
     }
-    const std::size_t length = stretch.Length();
-    if (core::Status read = map.Read(stretch.open, state.MapText.Overwrite(length), length);
+    if (core::Status read = ReadIntoMapText(state, map, stretch.open, stretch.Length(), progress);
         !read) {
         return read;
     }

@@ -431,6 +431,25 @@ TEST(OpenBspInPieces, HoldsNoBlockNearTheFileSize) {
     EXPECT_THAT(Names(state.WeaponSpawns, state.WeaponSpawnCount), ElementsAre("a"));
 }
 
+TEST(OpenBspInPieces, TellsItsProgressWhileItReadsALongStretchAgain) {
+    // Spawners at both ends: the stretch is nearly the whole file, and reading it again takes as
+    // long as the search did, during which a window must still get to handle its events.
+    const std::string binary(std::size_t{10} << 20, '\x07');
+    TempDir dir;
+    const std::string path = dir.Write("long.bsp", MakeBsp(Spawner + binary + Spawner2));
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    core::MapState state = ResetState();
+    ASSERT_TRUE(OpenBsp(state, path, 3, 8, [&](std::size_t done, std::size_t total) {
+        told.emplace_back(done, total);
+    }));
+    ASSERT_FALSE(told.empty());
+    const std::size_t total = told.front().second;
+    EXPECT_GE(std::count(told.begin(), told.end(), std::pair{total, total}), 2)
+        << "nothing told while the stretch was read again";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << "the progress went back";
+    EXPECT_THAT(Names(state.ItemSpawns, state.ItemSpawnCount), ElementsAre("b"));
+}
+
 /// Text of `count` pieces drawn from the shapes entity text takes and the ways it breaks, from a
 /// fixed seed: spawners, other entities, lone braces, bare and broken keys, binary bytes.
 std::string DrawnText(std::mt19937& draw, int count) {
