@@ -740,12 +740,37 @@ void frmMain::ShowSwappedReading(HeldReading& held) {
     std::swap(selection, held.Selection);
     std::swap(m_readStamp, held.Stamp);
     std::swap(m_readHash, held.Hash);
-    ShowReading(selection);
+    // A list whose names are those of the reading that went out stays as it is: filled anew, a
+    // list of many entries has to be laid out again, which takes longer than all else here.
+    const auto sameNames = [&held, this](core::SpawnKind kind) {
+        const std::size_t count = m_state.SpawnCount(kind);
+        if (held.State.SpawnCount(kind) != count) {
+            return false;
+        }
+        const std::vector<core::SpawnSlot>& now = m_state.Table(kind);
+        const std::vector<core::SpawnSlot>& before = held.State.Table(kind);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (now[i].UniqueName != before[i].UniqueName) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ShowReading(selection, {sameNames(core::ItemKind), sameNames(core::WeaponKind)});
     FollowMapFile(m_readStamp, m_readHash);
 }
 
-void frmMain::ShowReading(const SpawnSelection& selection) {
+void frmMain::ShowReading(const SpawnSelection& selection, std::array<bool, 2> sameNames) {
     for (SpawnEditGroup* group : {m_weapons, m_items}) {
+        const bool weapons = group == m_weapons;
+        const std::vector<std::uint32_t>& rows = weapons ? selection.Weapons : selection.Items;
+        // A list keeps its selection but for another one: one that is to have none is filled
+        // anew.
+        if (sameNames[weapons ? core::WeaponKind : core::ItemKind] &&
+            group->List->count() == group->Count() &&
+            (!rows.empty() || group->SelectedRows().empty())) {
+            continue;
+        }
         const QSignalBlocker quiet(group->List);
         group->List->clear();
         group->FillList();

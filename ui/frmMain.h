@@ -190,8 +190,9 @@ private:
     /// the window's record of each (selection, file stamp and hash) with `held`.
     void ShowSwappedReading(HeldReading& held);
     SpawnSelection CurrentSelection() const;
-    /// Lists, captions and status bar for the reading in the map state, with `selection`.
-    void ShowReading(const SpawnSelection& selection);
+    /// Lists, captions and status bar for the reading in the map state, with `selection`; the
+    /// list of a kind whose entry in `sameNames` is true (by SpawnKind) already shows its names.
+    void ShowReading(const SpawnSelection& selection, std::array<bool, 2> sameNames = {});
     void FillRecentMenu();
     void BuildMenus();
     void BuildStatusBar();

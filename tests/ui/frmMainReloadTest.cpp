@@ -494,24 +494,34 @@ namespace {
 const std::vector<Spawner>& Build(int number) {
     static const std::vector<Spawner> third = {
         {"qm_weaponspawner", "gate"}, {"qm_weaponspawner", "yard"}, {"qm_itemspawner", "crate"}};
+    // The first build with every spawn point moved: the same names, another text.
+    static const std::vector<Spawner> moved = [] {
+        std::vector<Spawner> spawners = FirstBuild;
+        for (std::size_t i = 0; i < spawners.size(); ++i) {
+            spawners[i].origin = std::to_string(64 * i) + " 512 8";
+        }
+        return spawners;
+    }();
     static const std::vector<const std::vector<Spawner>*> builds = {&FirstBuild, &SecondBuild,
-                                                                    &third};
+                                                                    &third, &moved};
     return *builds[static_cast<std::size_t>(number)];
 }
 
-/// What the user sees of the open map: both lists and the loadout it gives.
+/// What the user sees of the open map: both lists, the loadout it gives, and where the overview
+/// puts its weapons.
 struct Shown {
     std::vector<core::SpawnSlot> weapons;
     std::vector<core::SpawnSlot> items;
     QStringList weaponEntries;
     QString loadout;
+    std::vector<std::optional<readers::Point3>> weaponPlaces;
 
     bool operator==(const Shown&) const = default;
 };
 
 Shown ShownNow(MainFixture& f) {
     return {f.state.WeaponSpawns, f.state.ItemSpawns, Entries(f.Find<QListWidget>("lstWeapons")),
-            CreatedLoadout(f)};
+            CreatedLoadout(f), readers::SpawnPositionsOf(f.state).Weapons};
 }
 
 void Keys(QWidget* widget, Qt::Key key, int times) {
@@ -537,6 +547,8 @@ void frmMainReloadTest::compilesThenUndoBackToTheEditsBefore_data() {
     QTest::newRow("three-compiles") << QList<int>{1, 2, 0} << false;
     QTest::newRow("two-compiles-with-edits-between") << QList<int>{1, 2} << true;
     QTest::newRow("back-to-the-first-build") << QList<int>{1, 0} << true;
+    QTest::newRow("spawn-points-moved-names-kept") << QList<int>{3, 0, 3} << false;
+    QTest::newRow("moved-with-edits-between") << QList<int>{3, 1, 3} << true;
 }
 
 void frmMainReloadTest::compilesThenUndoBackToTheEditsBefore() {
