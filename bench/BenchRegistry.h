@@ -63,7 +63,9 @@ void RegisterOverviewBenchmarks(const BenchOptions& options);
 /// BM_UndoChange_25000 and BM_RedoChange_25000 (a change of 25,000 selected spawn points taken
 /// back and made again in the window); BM_StepMemory_1_of_25000 and BM_StepMemory_25000_of_25000
 /// (the bytes a step holds); BM_Reload_25000 (File > Reload of the map written again, with the
-/// readings it keeps) and BM_ReloadUnchanged_25000 (File > Reload of the same bytes).
+/// readings it keeps) and BM_ReloadUnchanged_25000 (File > Reload of the same bytes);
+/// BM_HistoryDay_25000 and BM_HistoryDayMixed_25000 (1,000 group edits and 50 reloads, then Undo
+/// of every step, on the values the map opens with or on mixed ones).
 /// Registers nothing unless a QApplication exists.
 void RegisterUndoBenchmarks(const BenchOptions& options);
 

@@ -1,7 +1,8 @@
 // Edit > Undo and Redo in the main window, offscreen and driven through its handlers: taking back
 // and making again one change of 25,000 selected spawn points (the values set, the entries
 // selected and shown, the window repainted), the memory one step holds for 1 and for 25,000
-// changed spawn points of a map of 25,000, and File > Reload of that map with what it keeps.
+// changed spawn points of a map of 25,000, File > Reload of that map with what it keeps, and a
+// day of group edits and compiles taken back step by step.
 
 #include "bench/BenchRegistry.h"
 #include "bench/HeapPeak.h"
@@ -9,6 +10,8 @@
 
 #include "core/MapState.h"
 #include "ui/Dialogs.h"
+#include "ui/DropDownList.h"
+#include "ui/EditHistory.h"
 #include "ui/ScrollBar.h"
 #include "ui/SpawnEditGroup.h"
 #include "ui/frmMain.h"
@@ -17,11 +20,14 @@
 #include <QListWidget>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace tambrix::bench {
 namespace {
@@ -191,6 +197,101 @@ void Reload(benchmark::State& run, const BenchOptions& options, bool unchanged) 
     }
 }
 
+/// A day on the map of 25,000 weapon spawn points, with the values it opens with or, with `mixed`,
+/// values mixed as after earlier work (then each edit leaves out the spawn points that already
+/// had its value, and its undo selects the rest, in many stretches): 1,000 group edits of all
+/// 25,000 (a delay and a weapon in turn, each a step of its own), with a compile and F5 after every
+/// 20th (50 reloads, each reading all 25,000 anew); then Undo of every step back to the first, each
+/// shown. The counters give the steps, the memory the history holds at the end and at most along
+/// the way against its budget, the longest undo of an edit and of a reload, and whether the values
+/// at the end are exactly those before the first step.
+void DayOfCompiles(benchmark::State& run, const BenchOptions& options, bool mixed) {
+    constexpr int Edits = 1000;
+    constexpr int EditsPerCompile = 20;
+    const std::string path = ReloadedMap(options);
+    const std::string bytes = [&path] {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    for (auto _ : run) {
+        Rewrite(path, bytes);
+        OpenWindow open(options, path);
+        ui::SpawnEditGroup& weapons = open.Weapons();
+        if (weapons.List->count() != SpawnPoints || weapons.Pick->count() < 3) {
+            run.SkipWithError("the map did not give 25,000 entries, or the weapons are too few");
+            return;
+        }
+        // Mixed values are the program's own write: no step.
+        const int least = weapons.Scroll->Min();
+        const int range = std::max(1, weapons.Scroll->Max() - least);
+        std::vector<std::uint32_t> all;
+        std::vector<core::SpawnUpdate> values;
+        for (int i = 0; i < SpawnPoints; ++i) {
+            all.push_back(static_cast<std::uint32_t>(i));
+            values.emplace_back(static_cast<std::int16_t>(least + i % std::min(range, 7)),
+                                static_cast<std::int16_t>(i % weapons.Pick->count()));
+        }
+        if (mixed) {
+            open.document.Change(core::WeaponKind, all, values);
+        }
+        while (open.window.IsHashingMapFile()) {
+            QCoreApplication::processEvents();
+        }
+        const std::vector<core::SpawnSlot> before = open.state.WeaponSpawns;
+        open.Select(SpawnPoints);
+
+        ui::EditHistory& history = open.window.History();
+        std::size_t most = 0;
+        bool longer = false;
+        for (int edit = 0; edit < Edits; ++edit) {
+            if (edit % 2 == 0) {
+                weapons.Scroll->SetValue(static_cast<std::int16_t>(least + 1 + edit / 2 % range));
+            } else {
+                weapons.Pick->SetListIndex(1 + edit / 2 % (weapons.Pick->count() - 1));
+            }
+            history.EndRun(); // as when the control loses the focus
+            QCoreApplication::processEvents();
+            if ((edit + 1) % EditsPerCompile == 0) {
+                longer = !longer;
+                Rewrite(path, longer ? bytes + "\n" : bytes);
+                open.window.mnuReload_Click();
+                QCoreApplication::processEvents();
+            }
+            most = std::max(most, history.HeldBytes());
+        }
+        const int steps = history.Stack().count();
+        const std::size_t held = history.HeldBytes();
+
+        using Clock = std::chrono::steady_clock;
+        double longestEdit = 0;
+        double longestReload = 0;
+        int undone = 0;
+        while (history.Stack().canUndo()) {
+            const bool reload = history.Stack().undoText() == QStringLiteral("Reload");
+            const Clock::time_point start = Clock::now();
+            open.window.mnuUndo_Click();
+            QCoreApplication::processEvents();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            (reload ? longestReload : longestEdit) =
+                std::max(reload ? longestReload : longestEdit, ms);
+            ++undone;
+        }
+        const bool back = open.state.WeaponSpawns == before;
+        if (steps != Edits + Edits / EditsPerCompile || !back) {
+            run.SkipWithError("steps were let go, or the values did not come back");
+        }
+        run.counters["steps"] = steps;
+        run.counters["undone"] = undone;
+        run.counters["held_MiB_end"] = static_cast<double>(held) / (1 << 20);
+        run.counters["held_MiB_most"] = static_cast<double>(most) / (1 << 20);
+        run.counters["budget_MiB"] = static_cast<double>(history.Budget()) / (1 << 20);
+        run.counters["longest_undo_edit_ms"] = longestEdit;
+        run.counters["longest_undo_reload_ms"] = longestReload;
+        run.counters["values_back"] = back ? 1 : 0;
+    }
+}
+
 } // namespace
 
 void RegisterUndoBenchmarks(const BenchOptions& options) {
@@ -217,6 +318,16 @@ void RegisterUndoBenchmarks(const BenchOptions& options) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(10);
+    }
+    for (const bool mixed : {false, true}) {
+        benchmark::RegisterBenchmark(
+            (std::string(mixed ? "BM_HistoryDayMixed_" : "BM_HistoryDay_") +
+             std::to_string(SpawnPoints))
+                .c_str(),
+            [options, mixed](benchmark::State& run) { DayOfCompiles(run, options, mixed); })
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime()
+            ->Iterations(1);
     }
     for (const int changed : {1, SpawnPoints}) {
         benchmark::RegisterBenchmark(
