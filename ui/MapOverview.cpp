@@ -952,7 +952,8 @@ void MapOverview::ReadingDone(std::uint64_t generation, std::uint64_t revision,
             m_readError = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
         }
     } else {
-        m_changed = !readers::HoldsTheOpenMap(reading.value(), m_state);
+        m_changed = !readers::HoldsTheOpenMap(reading.value(), m_state) &&
+                    !(m_fileHoldsReading && m_fileHoldsReading());
         m_geometry = std::move(reading.value().Geometry);
         m_geometry->ChangedSinceOpened = m_changed;
         m_canvas->SetGeometry(&*m_geometry);

@@ -218,6 +218,13 @@ public:
     /// Reads the shapes with `reader` from the next ShowMap on; by default
     /// readers::ReadMapGeometryFile.
     void SetGeometryReader(GeometryReader reader) { m_readGeometry = std::move(reader); }
+    /// Tells whether the map's file still holds the bytes the open reading was read from (as the
+    /// main window knows from their hash). A reading brought back by Undo or Redo keeps only its
+    /// spawn points' text, which is then never that of the file: the file is taken as unchanged
+    /// when this says so.
+    void SetFileHoldsTheReading(std::function<bool()> holds) {
+        m_fileHoldsReading = std::move(holds);
+    }
     /// True while the map's shape is being read.
     bool GeometryPending() const { return !m_geometryDone; }
     /// The readings of shapes still running in the program, also those of overviews closed or
@@ -269,6 +276,7 @@ private:
     QString m_readError;
     bool m_changed = false;
     GeometryReader m_readGeometry;
+    std::function<bool()> m_fileHoldsReading;
     std::shared_ptr<Handover> m_handover;
     std::stop_source m_stop; ///< of the reading in progress
     std::uint64_t m_generation =

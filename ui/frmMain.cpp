@@ -667,6 +667,12 @@ void frmMain::mnuOverview_Click() {
     if (m_overview == nullptr) {
         m_overview = std::make_unique<MapOverview>(m_state, *m_weapons, *m_items, this);
         m_overview->SetGeometryReader(m_geometryReader);
+        m_overview->SetFileHoldsTheReading([this] {
+            const QString path = PathToQt(m_state.MapPath);
+            const FileStamp now = FileStamp::Of(path);
+            return now.exists &&
+                   (now == m_readStamp || (m_readHash && KnownHash(path, now) == m_readHash));
+        });
     }
     m_overview->ShowMap();
     m_overview->show();

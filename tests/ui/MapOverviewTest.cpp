@@ -219,6 +219,7 @@ private slots:
     void leavingAMapStopsItsReadingAndDropsWhatItGives_data();
     void leavingAMapStopsItsReadingAndDropsWhatItGives();
     void saysWhenTheFileChangedSinceItWasOpened();
+    void followsReloadsTakenBackAndMadeAgain();
     void keysZoomPanAndFit();
     void hoverNamesEveryMarkerUnderTheCursor();
     void farViewOfManyEdgesKeepsEveryThinLine();
@@ -533,6 +534,36 @@ void MapOverviewTest::saysWhenTheFileChangedSinceItWasOpened() {
     QVERIFY2(note->text().contains("changed since it was opened"), qPrintable(note->text()));
     // The spawn points are still those of the map opened.
     QCOMPARE(List(f, core::WeaponKind)->count(), 4);
+}
+
+void MapOverviewTest::followsReloadsTakenBackAndMadeAgain() {
+    MainFixture f;
+    const QString path = test::WriteFile(f.dir, "compiled.vmf", OverviewVmf(Standard));
+    f.Open(1, path);
+    f.Action("mnuOverview")->trigger();
+    MapOverview* overview = f.window->OverviewWindow();
+    QVERIFY(overview != nullptr);
+    QTRY_VERIFY(!overview->GeometryPending());
+    auto* note = overview->findChild<QLabel*>("lblOverviewNote");
+    std::vector<Placed> fewer(Standard.begin(), Standard.begin() + 5);
+    fewer.push_back({"qm_weaponspawner", "w_reloaded", "-200 -200 0"});
+    test::WriteFile(f.dir, "compiled.vmf", OverviewVmf(fewer));
+    f.Action("mnuReload")->trigger();
+    QTRY_VERIFY(!overview->GeometryPending());
+    QVERIFY(!note->isVisible());
+
+    // Taken back, the reading before is shown beside the shape of the file as it is now.
+    f.Action("mnuUndo")->trigger();
+    QTRY_VERIFY(!overview->GeometryPending());
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains("changed since it was opened"), qPrintable(note->text()));
+    // Made again, the reading is that of the file once more.
+    f.Action("mnuRedo")->trigger();
+    QTRY_VERIFY(!overview->GeometryPending());
+    QVERIFY2(!note->isVisible(), qPrintable(note->text()));
+    overview->Canvas()->Fit();
+    QTest::mouseClick(overview->Canvas(), Qt::LeftButton, {}, At(*overview, -200, -200));
+    QCOMPARE(Selected(f, core::WeaponKind), std::vector<int>{3});
 }
 
 void MapOverviewTest::keysZoomPanAndFit() {
