@@ -7,6 +7,7 @@
 #include "ui/Twips.h"
 
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -229,8 +230,15 @@ void SpawnEditGroup::ShowEntries(const std::vector<std::uint32_t>& positions) {
         return;
     }
     const QModelIndex current = selection.front().topLeft();
-    List->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    List->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel* model = List->selectionModel();
+    model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    // Of many stretches the selection is put in place of the old one without comparing the two.
+    constexpr qsizetype ManyStretches = 64;
+    if (selection.size() > ManyStretches) {
+        List->SelectOnly(selection);
+    } else {
+        model->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
     List->scrollTo(current);
     List_Click();
 }

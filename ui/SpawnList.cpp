@@ -42,6 +42,15 @@ public:
         const QSignalBlocker quiet(this);
         QItemSelectionModel::select(before, ClearAndSelect);
     }
+
+    /// Puts `items` (not empty) in place of the selection, telling only what it now holds.
+    void Replace(const QItemSelection& items) {
+        {
+            const QSignalBlocker quiet(this);
+            QItemSelectionModel::select(QItemSelection(), Clear);
+        }
+        QItemSelectionModel::select(items, Select);
+    }
 };
 
 /// What a spawn list shows for a spawn point whose uniquename is empty, and in which colour.
@@ -91,6 +100,14 @@ void SpawnList::contextMenuEvent(QContextMenuEvent* event) {
     }
     emit MenuRequested(index.isValid() ? index.row() : -1, position);
     event->accept();
+}
+
+void SpawnList::SelectOnly(const QItemSelection& items) {
+    if (items.isEmpty()) {
+        return;
+    }
+    static_cast<KeepSelectionModel*>(selectionModel())->Replace(items);
+    viewport()->update(); // the rows no longer selected were not told
 }
 
 void SpawnList::UsePalette() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QItemSelection>
 #include <QListWidget>
 
 namespace tambrix::ui {
@@ -23,6 +24,13 @@ class SpawnList : public QListWidget {
 
 public:
     explicit SpawnList(QWidget* parent = nullptr);
+
+    /// Selects `items` (not empty) alone, as a select with ClearAndSelect does, but tells those
+    /// who watch the selection only what it now holds: told also what it held before, the
+    /// selection compares every stretch of the one with every stretch of the other, which for
+    /// thousands of stretches (as the undo of a change to scattered spawn points selects) takes
+    /// seconds.
+    void SelectOnly(const QItemSelection& items);
 
 signals:
     /// The context menu is asked for over the entry at `row` (-1 over no entry); by the

@@ -70,6 +70,7 @@ private slots:
     void everyPickFromTheOpenListIsAStep();
     void onlyChangesPushSteps();
     void stepsAreDroppedOnOpenAndClose();
+    void scatteredChangesComeBackSelectedAlone();
     void keysTakeBackAndMakeAgain_data();
     void keysTakeBackAndMakeAgain();
 };
@@ -372,6 +373,42 @@ void EditHistoryTest::stepsAreDroppedOnOpenAndClose() {
     f.OpenVmf(Spawners(), "other.vmf");
     QCOMPARE(Steps(f).count(), 0);
     QVERIFY(!f.Action("mnuUndo")->isEnabled());
+}
+
+void EditHistoryTest::scatteredChangesComeBackSelectedAlone() {
+    MainFixture f;
+    std::vector<Spawner> many;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back({"qm_weaponspawner", "w" + std::to_string(i)});
+    }
+    f.OpenVmf(many);
+    // Every other spawn point has the delay already: the change leaves it out, and its undo
+    // selects 150 stretches of one.
+    for (std::size_t i = 1; i < many.size(); i += 2) {
+        f.SetValues(core::WeaponKind, i, 6, std::nullopt);
+    }
+    auto* weapons = f.Find<QListWidget>("lstWeapons");
+    ClickEntry(weapons, 0);
+    QTest::keyClick(weapons, Qt::Key_A, Qt::ControlModifier);
+    f.Find<ScrollBar>("scrWeapon")->SetValue(6);
+    QCOMPARE(Steps(f).count(), 1);
+    std::vector<int> changed;
+    for (int i = 0; i < 300; i += 2) {
+        changed.push_back(i);
+    }
+
+    for (const bool undo : {true, false, true}) {
+        f.Action(undo ? "mnuUndo" : "mnuRedo")->trigger();
+        QCOMPARE(SelectedRows(weapons), changed);
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            QCOMPARE(f.state.WeaponSpawns[i].Delay, i % 2 == 1 || !undo ? 6 : 1);
+        }
+        QCOMPARE(f.Find<QLabel>("Label1")->text(),
+                 undo ? QStringLiteral("Entity Delay - 1") : QStringLiteral("Entity Delay - 6"));
+    }
+    // The selection is the user's own again: a click on one entry leaves it alone.
+    ClickEntry(weapons, 5);
+    QCOMPARE(SelectedRows(weapons), std::vector<int>{5});
 }
 
 void EditHistoryTest::keysTakeBackAndMakeAgain_data() {
