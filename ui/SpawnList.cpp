@@ -102,6 +102,16 @@ void SpawnList::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
+void SpawnList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // The region of the stretches takes a time that grows with the square of their number.
+    constexpr qsizetype ManyStretches = 64;
+    if (selected.size() + deselected.size() > ManyStretches) {
+        viewport()->update();
+        return;
+    }
+    QListWidget::selectionChanged(selected, deselected);
+}
+
 void SpawnList::SelectOnly(const QItemSelection& items) {
     if (items.isEmpty()) {
         return;

@@ -39,6 +39,10 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// Repaints the rows whose selection changed; for a change of many stretches at once the
+    /// rows it shows, instead of working out the region of every stretch.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     void UsePalette();
