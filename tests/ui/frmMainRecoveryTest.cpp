@@ -29,7 +29,6 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <cstdio>
 #include <string_view>
 
 using namespace tambrix;
@@ -162,8 +161,6 @@ int EditAndWaitToBeKilled(const QString& map, const QString& folder) {
     run.Open(map);
     EditHarbour(run.f);
     run.WaitForCopy();
-    std::fputs("copy written\n", stdout);
-    std::fflush(stdout);
     return QApplication::exec();
 }
 
@@ -361,18 +358,18 @@ void frmMainRecoveryTest::killedProgramKeepsItsEdit() {
     const QString map =
         test::WriteFile(home, QStringLiteral("harbour.vmf"), test::MakeVmf(Harbour));
 
+    // The child's copy is awaited on the disk, where it lands whole or not at all.
+    const QString copy =
+        PathToQt(loadout::RecoveryFolder(PathFromQt(folder)).FileOf(PathFromQt(map)));
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("-platform"), QStringLiteral("offscreen"),
                  QStringLiteral("--edit-and-wait"), map, folder});
     QVERIFY(child.waitForStarted());
-    QByteArray said;
-    while (!said.contains("copy written\n") && child.state() == QProcess::Running) {
-        child.waitForReadyRead(30000);
-        said += child.readAllStandardOutput();
-    }
-    QVERIFY2(said.contains("copy written\n"), said.constData());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(copy) || child.state() != QProcess::Running; }, 60000));
+    QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
     child.kill(); // SIGKILL: nothing of the program runs any more
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
