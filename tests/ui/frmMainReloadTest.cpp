@@ -7,6 +7,7 @@
 
 #include "readers/Origins.h"
 #include "ui/DropDownList.h"
+#include "ui/FilePaths.h"
 #include "ui/LoadoutView.h"
 #include "ui/ScrollBar.h"
 #include "ui/frmOutput.h"
@@ -25,10 +26,10 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 
 using namespace tambrix;
 using namespace tambrix::ui;
@@ -44,6 +45,12 @@ namespace {
 /// How a compiler puts its new map where the old one was.
 enum class Writing { RenamedOver, InPlace };
 
+/// Deletes the map file as its user would, once the window has let it go: Windows deletes no
+/// file that a program still reads.
+bool RemoveMap(const QString& path) {
+    return QTest::qWaitFor([&] { return QFile::remove(path); }, 10000);
+}
+
 void Recompile(const QString& path, const std::string& bytes, Writing writing) {
     if (writing == Writing::RenamedOver) {
         const QString fresh = path + QStringLiteral(".new");
@@ -51,7 +58,15 @@ void Recompile(const QString& path, const std::string& bytes, Writing writing) {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
         file.close();
-        std::filesystem::rename(fresh.toStdString(), path.toStdString());
+        // Windows renames no file over one that a program still reads, as the window hashes a map
+        // it has just read: the compiler's save goes through once the window has let it go.
+        std::error_code error;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                std::filesystem::rename(PathFromQt(fresh), PathFromQt(path), error);
+                return !error;
+            },
+            10000));
         return;
     }
     // Rewritten in place, in two writes.
@@ -133,7 +148,7 @@ void frmMainReloadTest::namesOutsideAscii() {
     QVERIFY2(f.dialogs.messages[0].first.startsWith(QStringLiteral("Reloaded: ")),
              qPrintable(f.dialogs.messages[0].first));
 
-    QVERIFY(QFile::remove(path));
+    QVERIFY(RemoveMap(path));
     f.window->mnuReload_Click();
     QCOMPARE(f.dialogs.messages.size(), 2);
     QVERIFY2(f.dialogs.messages[1].first.contains(
@@ -402,7 +417,7 @@ void frmMainReloadTest::unreadableNewFileKeepsTheOpenMap() {
         const std::string whole = test::MakeVmf(SecondBuild);
         Recompile(path, whole.substr(0, whole.rfind("\"yard\"") + 3), Writing::InPlace);
     } else {
-        QVERIFY(QFile::remove(path));
+        QVERIFY(RemoveMap(path));
         if (content == "folder") {
             QVERIFY(QDir().mkdir(path));
         }
@@ -451,7 +466,7 @@ void frmMainReloadTest::goneFileIsToldAndNothingElseChanges() {
     QTRY_COMPARE(f.window->DiskNote(), QString());
 
     // Closing, or opening another map, ends the note.
-    QVERIFY(QFile::remove(path));
+    QVERIFY(RemoveMap(path));
     QTRY_COMPARE(f.window->DiskNote(), QStringLiteral("The map file is gone"));
     f.Action("mnuClose")->trigger();
     QCOMPARE(f.window->DiskNote(), QString());
@@ -775,15 +790,24 @@ void frmMainReloadTest::fileChangedWhileReadIsNotTaken() {
     QTimer::singleShot(0, f.window.get(), [&] {
         rewritten = f.window->IsReading();
         spawners.push_back({"qm_weaponspawner", "yard"});
+#ifdef _WIN32
+        // Windows renames no file over one a program reads: the compiler writes it in place,
+        // and the reading holds the start of the one and the rest of the other.
+        Recompile(path, test::MakeVmf(spawners), Writing::InPlace);
+#else
         Recompile(path, test::MakeVmf(spawners), Writing::RenamedOver);
+#endif
     });
     f.Action("mnuReload")->trigger();
 
     QVERIFY(rewritten);
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages[0].first.startsWith(
-                 QStringLiteral("The map file changed while it was read")),
-             qPrintable(f.dialogs.messages[0].first));
+#ifdef _WIN32
+    const QString said = QStringLiteral(", so it cannot be the whole map");
+#else
+    const QString said = QStringLiteral("The map file changed while it was read");
+#endif
+    QVERIFY2(f.dialogs.messages[0].first.contains(said), qPrintable(f.dialogs.messages[0].first));
     QCOMPARE(f.state.WeaponSpawnCount, 1);
     QCOMPARE(f.state.WeaponSpawns[0].Delay, 12);
     f.Action("mnuReload")->trigger();
@@ -796,11 +820,13 @@ namespace {
 /// What happens to the map file after it was read.
 enum class Change { None, Touched, SameBytesWritten, SameSizeOtherBytes, OtherSize };
 
-/// The map file last written a few seconds later, its bytes as they were.
+/// The map file last written a few seconds later, its bytes as they were. Through Qt, whose
+/// times keep their milliseconds on every system (the C library of MinGW sets whole seconds).
 void Touch(const QString& path) {
-    const std::filesystem::path file = path.toStdString();
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
-                                               std::chrono::seconds(3));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(3),
+                             QFileDevice::FileModificationTime));
 }
 
 void Make(Change change, const QString& path) {
