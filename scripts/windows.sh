@@ -7,8 +7,9 @@
 # complete source of the build (tambrix-VERSION-source.tar.gz, which the LGPL of the static Qt
 # asks for, so that a user can build against another Qt). Then it proves the zip: unpacked into a
 # folder whose name is not ASCII, tambrix.exe must open the example map there and keep its recent
-# maps beside itself, tambrix-cli.exe must give the bytes of the Linux build, and a run that can
-# write nothing must leave the shipped appinfo.ini as it was.
+# maps and the copies of its edits beside itself (edited with the keys on a virtual display),
+# tambrix-cli.exe must give the bytes of the Linux build, and a run that can write nothing must
+# leave the shipped appinfo.ini as it was.
 #
 # The libraries and Qt are built once into a cache outside the clone (scripts/windows-deps.sh,
 # scripts/windows-qt.sh); Qt takes over an hour of one core the first time. TAMBRIX_JOBS sets
@@ -167,6 +168,77 @@ else
     fail "the copy that can write nothing printed: $shown"
 fi
 chmod -R u+w "$locked"
+
+# The window program as a user has it, on a virtual display of its own: the example map opened
+# from the command line, one delay moved with the keys. The copy of that edit lands in recovery
+# beside the program within seconds, naming the map by its full path, and nothing of it lands in
+# the profile; killed, and started again on the same map, the program offers it back.
+display_file=$check/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+window=
+trap 'kill -9 $window 2>/dev/null || true; kill $xvfb ${wm:-} 2>/dev/null || true; rm -rf "$check"' EXIT
+# wait_for SECONDS COMMAND...: true once COMMAND is, false when the time is up.
+wait_for() {
+    local tries=$(($1 * 5)) i
+    shift
+    for ((i = 0; i < tries; i++)); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+wait_for 20 test -s "$display_file" || fail "Xvfb gave no display"
+display=:$(head -n 1 "$display_file")
+DISPLAY=$display openbox >/dev/null 2>&1 &
+wm=$!
+wait_for 20 env DISPLAY="$display" xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
+shown_windows() { # at least N windows of the program shown
+    (($(DISPLAY=$display xdotool search --onlyvisible --name '^Tambrix Beta$' 2>/dev/null |
+        wc -l) >= $1))
+}
+offer_closed() { ! shown_windows 2; }
+start_window() {
+    (cd "$maps" && DISPLAY=$display exec "$wine_run" "$unpacked/tambrix.exe" пример.vmf \
+        >/dev/null 2>&1) &
+    window=$!
+}
+copies=$unpacked/recovery
+start_window
+if wait_for 90 shown_windows 1; then
+    main=$(DISPLAY=$display xdotool search --onlyvisible --name '^Tambrix Beta$' | head -n 1)
+    # The weapon list has the focus: the next entry, then its delay bar, two steps up.
+    DISPLAY=$display xdotool windowactivate --sync "$main" key --delay 150 Down Tab Tab Right Right
+    if wait_for 30 compgen -G "$copies/*.recovery" >/dev/null; then
+        copy=$(compgen -G "$copies/*.recovery" | head -n 1)
+        if grep -qa '^//map .*\\Карта\\пример\.vmf' "$copy" && grep -qa 'delay  "3.0"' "$copy"; then
+            echo "the edit's copy is kept beside the programs: recovery/${copy##*/}"
+        else
+            fail "the copy of the edit, $copy, lacks the map's path or the edited delay"
+        fi
+    else
+        fail "tambrix.exe kept no copy of an edit in $copies"
+    fi
+    in_profile=$(find "$WINEPREFIX/drive_c/users" -ipath '*/tambrix/recovery*' 2>/dev/null)
+    [[ -z $in_profile ]] || fail "tambrix.exe kept copies of edits in the profile: $in_profile"
+    kill -9 "$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    start_window
+    if wait_for 90 shown_windows 2; then
+        DISPLAY=$display xdotool key Return # Restore, the offer's default button
+        if wait_for 20 offer_closed; then
+            echo "killed and started again, tambrix.exe offered the edit back and took Restore"
+        else
+            fail "the offer of the edit's copy stayed open after Restore"
+        fi
+    else
+        fail "killed and started again, tambrix.exe offered no copy of its edit"
+    fi
+    kill -9 "$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+else
+    fail "tambrix.exe showed no window on display $display"
+fi
 
 # compare LABEL ARGS...: the same command in the maps folder from the zip and from the Linux build.
 compare() {
