@@ -9,8 +9,8 @@
 
 #include "readers/BspLumps.h"
 #include "readers/Lzma.h"
-#include "ui/MapOverview.h"
-#include "ui/frmMain.h"
+#include "ui/mainwindow/frmMain.h"
+#include "ui/overview/MapOverview.h"
 
 #include <QApplication>
 #include <QImage>

@@ -9,12 +9,12 @@
 #include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
-#include "ui/Dialogs.h"
-#include "ui/DropDownList.h"
-#include "ui/EditHistory.h"
-#include "ui/ScrollBar.h"
-#include "ui/SpawnEditGroup.h"
-#include "ui/frmMain.h"
+#include "ui/mainwindow/EditHistory.h"
+#include "ui/mainwindow/SpawnEditGroup.h"
+#include "ui/mainwindow/frmMain.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/widgets/DropDownList.h"
+#include "ui/widgets/ScrollBar.h"
 
 #include <QApplication>
 #include <QListWidget>

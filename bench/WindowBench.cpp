@@ -9,11 +9,11 @@
 #include "bench/WindowFixture.h"
 
 #include "core/MapState.h"
-#include "ui/DropDownList.h"
-#include "ui/ScrollBar.h"
-#include "ui/SpawnEditGroup.h"
-#include "ui/frmMain.h"
-#include "ui/frmOutput.h"
+#include "ui/mainwindow/SpawnEditGroup.h"
+#include "ui/mainwindow/frmMain.h"
+#include "ui/mainwindow/frmOutput.h"
+#include "ui/widgets/DropDownList.h"
+#include "ui/widgets/ScrollBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

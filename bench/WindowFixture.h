@@ -9,8 +9,8 @@
 #include "core/MapDocument.h"
 #include "core/MapState.h"
 #include "core/Result.h"
-#include "ui/Dialogs.h"
-#include "ui/frmMain.h"
+#include "ui/mainwindow/frmMain.h"
+#include "ui/platform/Dialogs.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
-#include "ui/LoadoutView.h"
-#include "ui/frmOutput.h"
+#include "ui/mainwindow/frmOutput.h"
+#include "ui/widgets/LoadoutView.h"
 
 #include <QAction>
 #include <QDir>

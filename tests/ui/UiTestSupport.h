@@ -2,8 +2,8 @@
 
 #include "core/MapDocument.h"
 #include "core/MapState.h"
-#include "ui/Dialogs.h"
-#include "ui/frmMain.h"
+#include "ui/mainwindow/frmMain.h"
+#include "ui/platform/Dialogs.h"
 
 #include <QByteArray>
 #include <QList>
