@@ -10,6 +10,7 @@
 #include "readers/BspLumps.h"
 #include "readers/Lzma.h"
 #include "ui/mainwindow/frmMain.h"
+#include "ui/overview/EdgeLayer.h"
 #include "ui/overview/MapOverview.h"
 
 #include <QApplication>

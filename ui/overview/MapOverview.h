@@ -3,11 +3,9 @@
 #include "core/MapState.h"
 #include "readers/MapGeometry.h"
 #include "readers/Origins.h"
+#include "ui/overview/OverviewCanvas.h"
 
-#include <QFontMetricsF>
-#include <QImage>
-#include <QPointF>
-#include <QRectF>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,165 +17,10 @@
 #include <vector>
 
 class QLabel;
-class QRubberBand;
 
 namespace tambrix::ui {
 
 class SpawnEditGroup;
-
-/// How the overview looks at the map: the map point at the middle of the picture and the pixels
-/// per map unit. X grows to the right and Y upwards, as in the map editor's top view.
-struct OverviewView {
-    double CentreX = 0;
-    double CentreY = 0;
-    double Scale = 1;
-
-    QPointF ToScreen(double x, double y, QSize size) const {
-        return {size.width() / 2.0 + (x - CentreX) * Scale,
-                size.height() / 2.0 - (y - CentreY) * Scale};
-    }
-    QPointF ToMap(QPointF screen, QSize size) const {
-        return {CentreX + (screen.x() - size.width() / 2.0) / Scale,
-                CentreY - (screen.y() - size.height() / 2.0) / Scale};
-    }
-};
-
-/// The box of `name` drawn from a baseline at y = 0: from the left of its first letter to the end
-/// of its advance, and from the top to the bottom of the whole font, widened to any ink beyond it
-/// (an underscore may sit below the font's descent). In whole pixels.
-QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name);
-
-/// Where the name of a marker centred at `at`, of `radius` pixels, stands in a picture of
-/// `picture` pixels: a box of `text` beside the marker, to its right, or to its left where the
-/// right would run out of the picture; moved up or down as far as it takes to stay inside.
-QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture);
-
-/// Draws every edge seen through `view` into `image` (32-bit pixels, or 8-bit grey ones that take
-/// the grey of `colour`) as a line of one pixel in `colour`. Edges outside the picture are passed
-/// over, edges within one pixel set that pixel. The picture is drawn in bands of rows, each from
-/// the edges that cross it; large sets on as many threads as the program may run at once.
-void DrawEdges(QImage& image, const OverviewView& view, const std::vector<readers::Segment2>& edges,
-               QRgb colour);
-
-/// The edges of a map as the overview draws them, frame after frame. Seen from far out, where a
-/// pixel of the view holds many map units, a large set is drawn from a finer picture made once
-/// (level of detail): every pixel of the view that covers a line of that picture shows a line, so
-/// nothing thin goes missing.
-class EdgeLayer {
-public:
-    /// Edges from this many on are drawn through the finer picture when seen from far out.
-    static constexpr std::size_t DetailFrom = 200000;
-    /// The long side of the finer picture, in pixels.
-    static constexpr int DetailPixels = 4096;
-
-    /// The edges to draw (kept by the caller while set) and the box around them.
-    void SetEdges(const std::vector<readers::Segment2>* edges, const readers::Extent2& extent);
-    /// Draws the edges seen through `view` into `image` (32-bit pixels, already filled).
-    void Draw(QImage& image, const OverviewView& view, QRgb colour);
-    /// True when the last Draw went through the finer picture.
-    bool DrewDetail() const { return m_drewDetail; }
-
-private:
-    const std::vector<readers::Segment2>* m_edges = nullptr;
-    readers::Extent2 m_extent;
-    QImage m_detail; ///< one byte a pixel, made on the first far view
-    OverviewView m_detailView;
-    QRgb m_detailColour = 0;
-    bool m_drewDetail = false;
-};
-
-/// The picture of the Map Overview: the map's shape, its other entities and its spawn points,
-/// with the mouse and the keys that move it and select spawn points.
-class OverviewCanvas : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit OverviewCanvas(QWidget* parent = nullptr);
-
-    /// One spawn point with a position, by its list row.
-    struct Marker {
-        core::SpawnKind Kind;
-        int Row;
-        QPointF Map;
-    };
-
-    void SetMarkers(std::vector<Marker> markers);
-    /// The shape to draw (kept by the caller while set), or none. Each call hands over a new
-    /// shape, also at the address of the one before: nothing drawn of that one is kept.
-    void SetGeometry(const readers::MapGeometry* geometry) {
-        m_geometry = geometry;
-        ++m_geometryGeneration;
-        update();
-    }
-    /// The selected list rows of `kind`, ascending.
-    void SetSelected(core::SpawnKind kind, std::vector<int> rows);
-    bool IsSelected(const Marker& marker) const;
-
-    const OverviewView& View() const { return m_view; }
-    void SetView(const OverviewView& view);
-    /// Shows everything there is to show, with a margin.
-    void Fit();
-    /// True once the user moved or zoomed the picture.
-    bool Moved() const { return m_moved; }
-    /// The names of the spawn points shown beside their markers from this many pixels per unit.
-    static constexpr double NameScale = 0.3;
-
-    /// The marker drawn topmost at `point` (widget pixels), or nothing.
-    std::optional<Marker> MarkerAt(QPointF point) const;
-    /// Every marker inside `rect` (widget pixels).
-    std::vector<Marker> MarkersIn(const QRectF& rect) const;
-    /// The centre of `marker` in widget pixels.
-    QPointF ScreenOf(const Marker& marker) const {
-        return m_view.ToScreen(marker.Map.x(), marker.Map.y(), size());
-    }
-    /// The names a tooltip at `point` shows: of every marker under it.
-    QString NamesAt(QPointF point) const;
-    /// Brings the selected markers of `kind` into view when one of them is outside it.
-    void BringIntoView(core::SpawnKind kind);
-
-    /// A click (with its keyboard modifiers) on a marker, and a rubber band over markers.
-    std::function<void(const Marker& marker, Qt::KeyboardModifiers modifiers)> MarkerClicked;
-    std::function<void(const std::vector<Marker>& markers, Qt::KeyboardModifiers modifiers)>
-        BandSelected;
-    /// The uniquename of a marker, for tooltips and labels.
-    std::function<QString(const Marker& marker)> NameOf;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    /// The markers in the order they are drawn: the last one is on top.
-    std::vector<const Marker*> DrawOrder() const;
-    double MarkerRadius(const Marker& marker) const;
-    void ZoomAt(QPointF point, double factor);
-    void PanBy(QPointF pixels);
-    QRectF Bounds() const;
-
-    std::vector<Marker> m_markers;
-    std::vector<int> m_selected[2]; ///< by kind, ascending rows
-    const readers::MapGeometry* m_geometry = nullptr;
-    OverviewView m_view;
-    bool m_moved = false;
-    bool m_space = false;
-    bool m_panning = false;
-    bool m_pressed = false;
-    QPointF m_pressAt;
-    QPointF m_lastAt;
-    QRubberBand* m_band = nullptr;
-    EdgeLayer m_edges;
-    std::uint64_t m_geometryGeneration = 1; ///< counts the shapes set
-    QImage m_picture; ///< the edges as last drawn, reused while the view and the shape stay
-    OverviewView m_pictureView;
-    std::uint64_t m_pictureGeneration = 0; ///< the shape m_picture and m_edges were made of
-};
 
 /// The frame of a window whose frame is `size`, placed beside `main` (the main window's frame)
 /// within `area`, `lists` being the frames of the main window's spawn lists: to the right, top
