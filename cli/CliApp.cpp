@@ -29,8 +29,10 @@ constexpr const char* Program = "tambrix-cli";
 constexpr const char* Footer = R"(Exit codes: 0 done; 1 the map holds no weapon or item spawn point
 ("No qm_entites found."); 2 bad arguments, an unreadable map or settings file, a
 .bsp file without spawn points that is cut short (its header or entity lump runs
-past the end of the file) or does not start as a compiled map does, a settings file without a valid "count", "min" or "max", an unknown name or entity
-in --set, a loadout file (--from) that cannot be read or is no loadout text,
+past the end of the file) or does not start as a compiled map does, a settings
+file without a valid "count", "min" or "max", an unknown name or entity in
+--set, a pattern of --set-matching that matches no spawn point or an unknown
+entity in it, a loadout file (--from) that cannot be read or is no loadout text,
 or an output file that cannot be written (an existing file then stays as it
 was). Every failure is one line on standard error. "check" ends with 0 when it
 has nothing to report and 1 when it has.)";
@@ -58,10 +60,10 @@ them apart); the exit code stays as it is.)";
 constexpr const char* LoadoutHelp = R"(Write the MapLoadouts text of MAP.
 
 Every spawn point gets "min" of [entdelay] as its delay and no entity, unless
---from or a --set gives it others. The output is the loadout text followed by one CR LF, in the
-maps' Windows-1252 bytes, exactly as the desktop program saves it. Coloured
-output is for a terminal: names and entities in UTF-8, control bytes as \xNN,
-braces in the terminal's own colour.
+--from, a --set or a --set-matching gives it others. The output is the loadout
+text followed by one CR LF, in the maps' Windows-1252 bytes, exactly as the
+desktop program saves it. Coloured output is for a terminal: names and entities
+in UTF-8, control bytes as \xNN, braces in the terminal's own colour.
 
 --from FILE applies a saved (or hand-edited) loadout first: each block of its
 "Normal" loadouts goes to the spawn points of its name and kind, the n-th block
@@ -74,8 +76,8 @@ each with the line of FILE: names the map lacks (with "did you mean" a spawn
 point new since whose name differs only in letter case, or is the other one
 followed by "_" and more; nothing is applied to it), spawn points new since the
 loadout, names given twice, unknown entities, bad delays, ignored parts. Then
-every --set applies. --strict makes any such finding an error: exit 2, nothing
-written. This keeps a map's delays and entities across recompiles:
+every --set and --set-matching applies, in the order given. --strict makes any
+such finding an error: exit 2, nothing written. This keeps a map's delays and entities across recompiles:
   tambrix-cli loadout new.bsp --from saved.txt -o saved.txt)";
 
 constexpr const char* CheckHelp =
@@ -93,6 +95,9 @@ struct Options {
     std::string settings;
     bool json = false;
     std::vector<std::string> sets;
+    std::vector<std::string> setsMatching;
+    /// Whether each --set or --set-matching, in the order given, is a --set-matching.
+    std::vector<bool> setOrder;
     std::string output;
     std::string colour = "auto";
     std::string from;
@@ -221,13 +226,24 @@ int RunCheck(CliIo& io, const Options& options) {
 }
 
 int RunLoadout(CliIo& io, const Options& options) {
+    // Exact names and patterns apply in the order given, so that a later one wins either way.
     std::vector<SetArgument> sets;
-    for (const auto& text : options.sets) {
-        auto parsed = ParseSetArgument(text);
+    std::size_t exact = 0;
+    std::size_t matching = 0;
+    for (const bool isMatching : options.setOrder) {
+        const std::vector<std::string>& texts = isMatching ? options.setsMatching : options.sets;
+        std::size_t& next = isMatching ? matching : exact;
+        if (next >= texts.size()) {
+            continue;
+        }
+        auto parsed = ParseSetArgument(texts[next++], isMatching);
         if (!parsed) {
             return Fail(io, parsed.error().message);
         }
         sets.push_back(std::move(parsed).value());
+    }
+    if (exact != options.sets.size() || matching != options.setsMatching.size()) {
+        return Fail(io, "the --set and --set-matching arguments could not be put in order");
     }
     CliSettings settings;
     core::MapState state;
@@ -306,17 +322,29 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     auto* loadoutCommand = app.add_subcommand("loadout", "write the MapLoadouts text of a map");
     loadoutCommand->footer(LoadoutHelp);
     AddCommonOptions(*loadoutCommand, options, settingsInUse);
-    loadoutCommand
-        ->add_option("--set", options.sets,
-                     "NAME=ENTITY, NAME=@DELAY or NAME=ENTITY@DELAY: every spawn point whose "
-                     "uniquename is NAME (up to the first \"=\"; matching weapon and item spawn "
-                     "points alike) gets ENTITY, an entry of its kind's pick list (equal byte for "
-                     "byte, else in any letter case; the first entry or an empty ENTITY means "
-                     "none), and DELAY (after the last \"@\"; a whole number within min..max of "
-                     "the settings). What is not given stays: min, or what --from gave. May be "
-                     "repeated; a later --set wins.")
-        ->type_name("NAME=ENTITY[@DELAY]")
-        ->allow_extra_args(false);
+    CLI::Option* setOption =
+        loadoutCommand
+            ->add_option(
+                "--set", options.sets,
+                "NAME=ENTITY, NAME=@DELAY or NAME=ENTITY@DELAY: every spawn point whose "
+                "uniquename is NAME (up to the first \"=\"; matching weapon and item spawn "
+                "points alike) gets ENTITY, an entry of its kind's pick list (equal byte for "
+                "byte, else in any letter case; the first entry or an empty ENTITY means "
+                "none), and DELAY (after the last \"@\"; a whole number within min..max of "
+                "the settings). What is not given stays: min, or what --from gave. May be "
+                "repeated; a later --set or --set-matching wins.")
+            ->type_name("NAME=ENTITY[@DELAY]")
+            ->allow_extra_args(false);
+    CLI::Option* setMatchingOption =
+        loadoutCommand
+            ->add_option("--set-matching", options.setsMatching,
+                         "PATTERN=ENTITY, PATTERN=@DELAY or PATTERN=ENTITY@DELAY: as --set, for "
+                         "every spawn point whose uniquename matches PATTERN in any ASCII letter "
+                         "case. With \"*\" (any run of characters) or \"?\" (one character) "
+                         "PATTERN must match the whole name; without them, any part of it. A "
+                         "PATTERN that matches no spawn point is an error. May be repeated.")
+            ->type_name("PATTERN=ENTITY[@DELAY]")
+            ->allow_extra_args(false);
     loadoutCommand
         ->add_option("-o,--output", options.output,
                      "write to FILE instead of standard output; the file is replaced "
@@ -358,6 +386,11 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     }
     if (scan->parsed()) {
         return RunScan(io, options);
+    }
+    for (const CLI::Option* given : loadoutCommand->parse_order()) {
+        if (given == setOption || given == setMatchingOption) {
+            options.setOrder.push_back(given == setMatchingOption);
+        }
     }
     return check->parsed() ? RunCheck(io, options) : RunLoadout(io, options);
 }

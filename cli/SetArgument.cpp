@@ -1,6 +1,7 @@
 #include "cli/SetArgument.h"
 
 #include "cli/TextForTerminal.h"
+#include "core/NamePattern.h"
 #include "core/Text.h"
 #include "loadout/LoadoutImport.h"
 
@@ -12,11 +13,15 @@ namespace {
 
 using core::Quoted;
 
-core::Error ArgumentError(std::string_view argument, const std::string& reason) {
-    return core::Error{"--set " + Quoted(argument) + ": " + reason};
+core::Error ArgumentError(bool matching, std::string_view argument, const std::string& reason) {
+    return core::Error{(matching ? "--set-matching " : "--set ") + Quoted(argument) + ": " +
+                       reason};
 }
 
-/// Planned change to one spawn point; made only once every argument has been checked.
+core::Error ArgumentError(const SetArgument& argument, const std::string& reason) {
+    return ArgumentError(argument.Matching, argument.Text, reason);
+}
+
 /// Planned changes of the spawn points of one kind; made only once every argument has been
 /// checked, in the order of the arguments, so that later arguments win.
 struct Plan {
@@ -25,7 +30,8 @@ struct Plan {
 };
 
 /// Finds `argument`'s entity in `choices` and plans the change for every spawn point of one kind
-/// that carries its name. Gives whether any spawn point of the kind carries the name.
+/// that carries its name (or matches its pattern). Gives whether any spawn point of the kind
+/// does.
 core::Result<bool> PlanKind(const core::MapState& state, core::SpawnKind kind,
                             const std::vector<std::string>& choices, const SetArgument& argument,
                             std::optional<std::int16_t> delay, const char* kindName, Plan& plan) {
@@ -33,8 +39,10 @@ core::Result<bool> PlanKind(const core::MapState& state, core::SpawnKind kind,
     const std::size_t limit = state.SpawnCount(kind);
     std::optional<std::int16_t> choice;
     bool matched = false;
+    const core::NamePattern pattern(argument.Matching ? argument.Name : std::string());
     for (std::size_t i = 0; i < limit; ++i) {
-        if (spawns[i].UniqueName != argument.Name) {
+        if (argument.Matching ? !pattern.Matches(spawns[i].UniqueName)
+                              : spawns[i].UniqueName != argument.Name) {
             continue;
         }
         matched = true;
@@ -42,9 +50,9 @@ core::Result<bool> PlanKind(const core::MapState& state, core::SpawnKind kind,
             choice = argument.Entity.empty() ? std::optional<std::int16_t>(0)
                                              : loadout::FindPickListEntry(choices, argument.Entity);
             if (!choice) {
-                return ArgumentError(argument.Text, Quoted(argument.EntityText) +
-                                                        " is not an entry of the " + kindName +
-                                                        " pick list");
+                return ArgumentError(argument, Quoted(argument.EntityText) +
+                                                   " is not an entry of the " + kindName +
+                                                   " pick list");
             }
         }
         plan.positions.push_back(static_cast<std::uint32_t>(i));
@@ -55,13 +63,20 @@ core::Result<bool> PlanKind(const core::MapState& state, core::SpawnKind kind,
 
 } // namespace
 
-core::Result<SetArgument> ParseSetArgument(std::string_view text) {
+core::Result<SetArgument> ParseSetArgument(std::string_view text, bool matching) {
     const auto equals = text.find('=');
     if (equals == std::string_view::npos) {
-        return ArgumentError(text, "expected NAME=ENTITY or NAME=ENTITY@DELAY");
+        return ArgumentError(matching, text,
+                             matching ? "expected PATTERN=ENTITY or PATTERN=ENTITY@DELAY"
+                                      : "expected NAME=ENTITY or NAME=ENTITY@DELAY");
+    }
+    if (matching && equals == 0) {
+        return ArgumentError(matching, text,
+                             "the pattern is empty (\"*\" is the pattern of every name)");
     }
     SetArgument argument;
     argument.Text = std::string(text);
+    argument.Matching = matching;
     argument.NameText = std::string(text.substr(0, equals));
     const auto name = text.substr(0, equals);
     auto entity = text.substr(equals + 1);
@@ -70,8 +85,8 @@ core::Result<SetArgument> ParseSetArgument(std::string_view text) {
         argument.DelayText = std::string(entity.substr(at + 1));
         argument.Delay = core::ParseWholeDelay(argument.DelayText);
         if (!argument.Delay) {
-            return ArgumentError(text, "the delay " + Quoted(argument.DelayText) +
-                                           " is not a whole number");
+            return ArgumentError(argument, "the delay " + Quoted(argument.DelayText) +
+                                               " is not a whole number");
         }
         entity = entity.substr(0, at);
         argument.HasEntity = !entity.empty();
@@ -79,11 +94,13 @@ core::Result<SetArgument> ParseSetArgument(std::string_view text) {
     argument.EntityText = std::string(entity);
     auto nameBytes = Utf8ToCp1252(name);
     if (!nameBytes) {
-        return ArgumentError(text, "the name cannot be used: " + nameBytes.error().message);
+        return ArgumentError(
+            argument, (matching ? "the pattern cannot be used: " : "the name cannot be used: ") +
+                          nameBytes.error().message);
     }
     auto entityBytes = Utf8ToCp1252(entity);
     if (!entityBytes) {
-        return ArgumentError(text, "the entity cannot be used: " + entityBytes.error().message);
+        return ArgumentError(argument, "the entity cannot be used: " + entityBytes.error().message);
     }
     argument.Name = std::move(nameBytes).value();
     argument.Entity = std::move(entityBytes).value();
@@ -101,10 +118,10 @@ core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgum
         std::optional<std::int16_t> delay;
         if (argument.Delay) {
             if (*argument.Delay < lowest || *argument.Delay > highest) {
-                return ArgumentError(argument.Text,
-                                     "the delay " + argument.DelayText + " is outside the range " +
-                                         std::to_string(lowest) + " to " + std::to_string(highest) +
-                                         " of the settings");
+                return ArgumentError(argument, "the delay " + argument.DelayText +
+                                                   " is outside the range " +
+                                                   std::to_string(lowest) + " to " +
+                                                   std::to_string(highest) + " of the settings");
             }
             delay = static_cast<std::int16_t>(*argument.Delay);
         }
@@ -119,8 +136,12 @@ core::Status ApplySetArguments(core::MapState& state, const std::vector<SetArgum
             return items.error();
         }
         if (!weapons.value() && !items.value()) {
-            return ArgumentError(argument.Text, "the map has no weapon or item spawn point named " +
-                                                    Quoted(argument.NameText));
+            return ArgumentError(argument,
+                                 (argument.Matching ? "the map has no weapon or item spawn point "
+                                                      "matching "
+                                                    : "the map has no weapon or item spawn point "
+                                                      "named ") +
+                                     Quoted(argument.NameText));
         }
     }
     state.Change(core::WeaponKind, weaponPlan.positions, weaponPlan.updates);

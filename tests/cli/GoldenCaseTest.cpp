@@ -26,7 +26,7 @@ const std::vector<std::string> LoadoutCases = {"adjacent-quotes",    "both",
                                                "lzma-entity-lump",   "name-e9",
                                                "name-in-both-kinds", "negative-min",
                                                "same-name-twice",    "set-choice-and-delay",
-                                               "weapons-only"};
+                                               "set-matching",       "weapons-only"};
 
 /// The cases of the scan command.
 const std::vector<std::string> ScanCases = {"scan-json", "scan-json-compiled-ids",

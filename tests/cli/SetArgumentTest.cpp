@@ -16,6 +16,7 @@ struct ParseRow {
     std::optional<std::int32_t> expectedDelay;
     const char* errorWords = "";
     bool expectedHasEntity = true; ///< false: the argument leaves the entity as it is
+    bool matching = false;         ///< a "--set-matching" argument
 };
 
 void PrintTo(const ParseRow& row, std::ostream* out) {
@@ -43,15 +44,26 @@ const ParseRow ParseRows[] = {
     {"NameNotUtf8", "caf\xE9=x", false, "", "", std::nullopt, "name cannot be used"},
     {"EntityWithoutCp1252Byte", "rack=\xE2\x98\x83", false, "", "", std::nullopt,
      "entity cannot be used"},
+    {"PatternKeptAsGiven", "W_*=weapon_alpha@3", true, "W_*", "weapon_alpha", 3, "", true, true},
+    {"PatternDelayOnly", "w?=@5", true, "w?", "", 5, "", false, true},
+    {"PatternUtf8BecomesCp1252", "caf\xC3\xA9*=x", true, "caf\xE9*", "x", std::nullopt, "", true,
+     true},
+    {"PatternEmpty", "=weapon_alpha", false, "", "", std::nullopt,
+     "--set-matching \"=weapon_alpha\": the pattern is empty", true, true},
+    {"PatternWithoutEquals", "w_*", false, "", "", std::nullopt,
+     "--set-matching \"w_*\": expected PATTERN=ENTITY", true, true},
+    {"PatternNotCp1252", "\xE2\x98\x83*=x", false, "", "", std::nullopt, "pattern cannot be used",
+     true, true},
 };
 
 class ParseSetArgumentTest : public ::testing::TestWithParam<ParseRow> {};
 
 TEST_P(ParseSetArgumentTest, SplitsOrRefuses) {
     const auto& row = GetParam();
-    const auto parsed = ParseSetArgument(row.text);
+    const auto parsed = ParseSetArgument(row.text, row.matching);
     ASSERT_EQ(parsed.ok(), row.ok) << (parsed.ok() ? "" : parsed.error().message);
     if (row.ok) {
+        EXPECT_EQ(parsed.value().Matching, row.matching);
         EXPECT_EQ(parsed.value().Name, row.expectedName);
         EXPECT_EQ(parsed.value().Entity, row.expectedEntity);
         EXPECT_EQ(parsed.value().Delay, row.expectedDelay);
@@ -61,6 +73,8 @@ TEST_P(ParseSetArgumentTest, SplitsOrRefuses) {
             << parsed.error().message;
         EXPECT_NE(parsed.error().message.find(row.text), std::string::npos)
             << "the message names the argument";
+        EXPECT_EQ(parsed.error().message.rfind(row.matching ? "--set-matching " : "--set ", 0), 0u)
+            << "the message names the option: " << parsed.error().message;
     }
 }
 
@@ -82,9 +96,21 @@ core::MapState SampleState() {
 const core::PickLists Lists{{"None", "weapon_alpha", "weapon_beta", "both", "Weapon_Alpha"},
                             {"None", "item_alpha", "both"}};
 
+/// One argument of an ApplyRow: a "--set", or with Matching() a "--set-matching".
+struct Given {
+    Given(const char* given) : text(given) {}
+    Given(const char* given, bool isMatching) : text(given), matching(isMatching) {}
+    std::string text;
+    bool matching = false;
+};
+
+Given Matching(const char* text) {
+    return Given(text, true);
+}
+
 struct ApplyRow {
     const char* name;
-    std::vector<std::string> sets;
+    std::vector<Given> sets;              ///< in the order given
     std::vector<core::SpawnSlot> weapons; ///< expected entries below the count
     std::vector<core::SpawnSlot> items;
     const char* errorWords = ""; ///< non-empty: the call fails and changes nothing
@@ -141,6 +167,52 @@ const ApplyRow ApplyRows[] = {
     {"NameInBothKindsNeedsBothLists", {"shared=weapon_alpha"}, {}, {}, "item pick list"},
     {"DelayBelowRange", {"rack=None@-3"}, {}, {}, "outside the range -2 to 40"},
     {"DelayAboveRange", {"rack=None@41"}, {}, {}, "outside the range -2 to 40"},
+    // Patterns.
+    {"PatternOfWholeNames",
+     {Matching("tw*=weapon_alpha@2")},
+     {{1, 0, "rack"}, {2, 1, "twin"}, {1, 0, "shared"}, {2, 1, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"PatternPartOfNamesInAnyLetterCase",
+     {Matching("RA=@7")},
+     {{7, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{7, 0, "crate"}, {1, 0, "shared"}}},
+    {"PatternOfBothKinds",
+     {Matching("*a*=both@3")},
+     {{3, 3, "rack"}, {1, 0, "twin"}, {3, 3, "shared"}, {1, 0, "twin"}},
+     {{3, 2, "crate"}, {3, 2, "shared"}}},
+    {"StarStopsAtTheCount",
+     {Matching("*=@-2")},
+     {{-2, 0, "rack"}, {-2, 0, "twin"}, {-2, 0, "shared"}, {-2, 0, "twin"}},
+     {{-2, 0, "crate"}, {-2, 0, "shared"}}},
+    {"QuestionMarkIsOneCharacter",
+     {Matching("?????"
+               "=@9")},
+     {{1, 0, "rack"}, {1, 0, "twin"}, {1, 0, "shared"}, {1, 0, "twin"}},
+     {{9, 0, "crate"}, {1, 0, "shared"}}},
+    {"NameAfterPatternWins",
+     {Matching("*=both@9"), "rack=None"},
+     {{9, 0, "rack"}, {9, 3, "twin"}, {9, 3, "shared"}, {9, 3, "twin"}},
+     {{9, 2, "crate"}, {9, 2, "shared"}}},
+    {"PatternAfterNameWins",
+     {"twin=weapon_beta@9", Matching("t*=weapon_alpha")},
+     {{1, 0, "rack"}, {9, 1, "twin"}, {1, 0, "shared"}, {9, 1, "twin"}},
+     {{1, 0, "crate"}, {1, 0, "shared"}}},
+    {"PatternMatchingNothing",
+     {"rack=weapon_beta", Matching("g*=None")},
+     {},
+     {},
+     "--set-matching \"g*=None\": the map has no weapon or item spawn point matching \"g*\""},
+    {"SetStaysExact", {"tw=weapon_beta"}, {}, {}, "no weapon or item spawn point named \"tw\""},
+    {"SetTakesStarAsACharacter",
+     {"tw*=weapon_beta"},
+     {},
+     {},
+     "no weapon or item spawn point named \"tw*\""},
+    {"PatternEntityMissingFromTheOtherList",
+     {Matching("*r*=weapon_alpha")},
+     {},
+     {},
+     "--set-matching \"*r*=weapon_alpha\": \"weapon_alpha\" is not an entry of the item pick list"},
 };
 
 class ApplySetArgumentsTest : public ::testing::TestWithParam<ApplyRow> {};
@@ -148,9 +220,9 @@ class ApplySetArgumentsTest : public ::testing::TestWithParam<ApplyRow> {};
 TEST_P(ApplySetArgumentsTest, SetsNamedSpawnPointsOrChangesNothing) {
     const auto& row = GetParam();
     std::vector<SetArgument> arguments;
-    for (const auto& text : row.sets) {
-        auto parsed = ParseSetArgument(text);
-        ASSERT_TRUE(parsed.ok()) << text;
+    for (const auto& given : row.sets) {
+        auto parsed = ParseSetArgument(given.text, given.matching);
+        ASSERT_TRUE(parsed.ok()) << given.text;
         arguments.push_back(parsed.value());
     }
     auto state = SampleState();
