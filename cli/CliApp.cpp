@@ -274,9 +274,17 @@ int RunLoadout(CliIo& io, const Options& options) {
         return Fail(io, length.error().message);
     }
     constexpr std::string_view LineEnd = "\r\n";
-    const bool colour = options.colour == "always" ||
-                        (options.colour == "auto" && io.outIsTerminal && options.output.empty());
-    // Coloured text is for a terminal; plain text keeps the map's bytes exactly.
+    // A console of Windows acts on the escapes only once told to, and gets its mode back after.
+    std::optional<core::ConsoleEscapes> escapes;
+    bool colour = options.colour == "always";
+    if (options.colour != "never" && io.outIsTerminal && options.output.empty()) {
+        bool shown = true;
+        if (io.consoleMode.get) {
+            shown = escapes.emplace(io.consoleMode).TurnOn();
+        }
+        colour = colour || shown;
+    }
+    // Coloured text is for a terminal, in UTF-8; plain text keeps the map's bytes exactly.
     std::string bytes;
     if (colour) {
         auto shown = LoadoutForTerminal(state, settings.lists, LineEnd);
@@ -288,7 +296,8 @@ int RunLoadout(CliIo& io, const Options& options) {
         bytes = loadout::BuildLoadoutText(state, settings.lists) + std::string(LineEnd);
     }
     if (options.output.empty()) {
-        io.out << bytes;
+        io.out << core::Encoded{bytes,
+                                colour ? core::TextEncoding::Utf8 : core::TextEncoding::Cp1252};
         io.out.flush();
         return io.out ? ExitSuccess : Fail(io, "standard output cannot be written");
     }

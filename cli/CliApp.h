@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AtomicFile.h"
+#include "core/ConsoleText.h"
 #include "core/SettingsLocation.h"
 
 #include <iosfwd>
@@ -23,6 +24,10 @@ struct CliIo {
     core::WriteFaults faults = {}; ///< makes the "-o" write fail on purpose, for tests
     /// Where the settings file is looked for when "--settings" names none.
     core::SettingsPlaces places = core::PlacesOfThisProgram();
+    /// When standard output is a console of Windows, its mode calls: its processing of colour
+    /// escapes is turned on while a coloured loadout is written, and "--color=auto" colours
+    /// only when it could be. Without them (a terminal elsewhere) escapes work as they are.
+    core::ConsoleModeCalls consoleMode = {};
 };
 
 /// Runs tambrix-cli with `args` (the arguments after the program name): "scan", "loadout" or

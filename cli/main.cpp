@@ -35,7 +35,11 @@ int wmain(int argc, wchar_t** argv) {
         }
         args.push_back(std::move(*utf8));
     }
-    const int status = tambrix::cli::RunCli(args, {out, err, outBuffer.IsConsole()});
+    tambrix::cli::CliIo io{.out = out, .err = err, .outIsTerminal = outBuffer.IsConsole()};
+    if (io.outIsTerminal) {
+        io.consoleMode = tambrix::core::ModeCallsOf(stdout);
+    }
+    const int status = tambrix::cli::RunCli(args, io);
     out.flush();
     return status;
 }

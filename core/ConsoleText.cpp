@@ -1,7 +1,9 @@
 #include "core/ConsoleText.h"
 
+#include "core/CodePage.h"
 #include "core/Paths.h"
 
+#include <ostream>
 #include <utility>
 
 #ifdef _WIN32
@@ -118,6 +120,80 @@ bool ConsoleStreamBuf::Flush(bool finish) {
         wide += m_pieces.Finish();
     }
     return wide.empty() || m_target.writeWide(wide);
+}
+
+bool ConsoleStreamBuf::Put(std::string_view bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8 || !m_target.console) {
+        return xsputn(bytes.data(), static_cast<std::streamsize>(bytes.size())) ==
+               static_cast<std::streamsize>(bytes.size());
+    }
+    // A UTF-8 character cut short before these bytes is not continued by them.
+    if (!Flush(true)) {
+        return false;
+    }
+    const std::u16string wide = Cp1252ToUtf16(bytes);
+    return wide.empty() || m_target.writeWide(wide);
+}
+
+std::ostream& operator<<(std::ostream& out, const Encoded& text) {
+    auto* const console = dynamic_cast<ConsoleStreamBuf*>(out.rdbuf());
+    if (console == nullptr) {
+        return out.write(text.bytes.data(), static_cast<std::streamsize>(text.bytes.size()));
+    }
+    const std::ostream::sentry ready(out);
+    if (!ready || !console->Put(text.bytes, text.encoding)) {
+        out.setstate(std::ios::badbit);
+    }
+    return out;
+}
+
+ConsoleEscapes::ConsoleEscapes(ConsoleModeCalls calls) : m_calls(std::move(calls)) {}
+
+ConsoleEscapes::~ConsoleEscapes() {
+    if (m_found) {
+        (void)m_calls.set(*m_found);
+    }
+}
+
+bool ConsoleEscapes::TurnOn() {
+    std::uint32_t mode = 0;
+    if (!m_calls.get || !m_calls.get(mode)) {
+        return false;
+    }
+    if ((mode & VirtualTerminalProcessing) != 0) {
+        return true;
+    }
+    if (!m_calls.set || !m_calls.set(mode | VirtualTerminalProcessing)) {
+        return false;
+    }
+    m_found = mode;
+    // A console may take the mode and still not have the flag.
+    std::uint32_t now = 0;
+    return m_calls.get(now) && (now & VirtualTerminalProcessing) != 0;
+}
+
+ConsoleModeCalls ModeCallsOf(std::FILE* stream) {
+    ConsoleModeCalls calls;
+#ifdef _WIN32
+    static_assert(VirtualTerminalProcessing == ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    calls.get = [handle](std::uint32_t& mode) {
+        DWORD read = 0;
+        if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &read) == 0) {
+            return false;
+        }
+        mode = read;
+        return true;
+    };
+    calls.set = [handle](std::uint32_t mode) {
+        return handle != INVALID_HANDLE_VALUE && SetConsoleMode(handle, mode) != 0;
+    };
+#else
+    (void)stream;
+    calls.get = [](std::uint32_t&) { return false; };
+    calls.set = [](std::uint32_t) { return false; };
+#endif
+    return calls;
 }
 
 ConsoleTarget TargetOf(std::FILE* stream) {

@@ -2,8 +2,14 @@
 
 #include "CliTestSupport.h"
 
+#include "core/CodePage.h"
+#include "core/ConsoleText.h"
+#include "core/Paths.h"
+
 #include <cctype>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace tambrix::cli::test {
 namespace {
@@ -169,6 +175,98 @@ TEST_P(TerminalNameTest, ColouredLoadoutShowsNamesAsScanDoesAndPlainKeepsTheByte
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TerminalNameTest, ::testing::ValuesIn(TerminalNameRows), RowName());
+
+/// A console of Windows as the program meets it: a mode with or without escape processing, and
+/// what it was given to show, with the mode it had meanwhile.
+struct ConsoleRow {
+    const char* name;
+    const char* option;
+    std::uint32_t mode; ///< the console's mode when the program starts
+    bool takesEscapes;  ///< SetConsoleMode takes the escape flag (Windows 10 and later)
+    bool coloured;      ///< the console is given the coloured text
+    int modeChanges;    ///< turned on and given back, or never touched
+};
+
+void PrintTo(const ConsoleRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ConsoleRow ConsoleRows[] = {
+    {"AutoTurnsEscapesOn", "--color=auto", 0x3, true, true, 2},
+    {"AutoWhereTheyAreOn", "--color=auto", 0x7, true, true, 0},
+    {"AutoWhereTheyAreRefused", "--color=auto", 0x3, false, false, 1},
+    {"AlwaysWhereTheyAreRefused", "--color=always", 0x3, false, true, 1},
+    {"Never", "--color=never", 0x3, true, false, 0},
+};
+
+class ConsoleTest : public ::testing::TestWithParam<ConsoleRow> {};
+
+// The console shows the same characters as a terminal of Linux: the loadout's Windows-1252 names
+// converted as such, and escapes only where the console acts on them.
+TEST_P(ConsoleTest, ShowsTheNamesAndColoursOnlyWhereTheConsoleActsOnEscapes) {
+    const auto& row = GetParam();
+    TempDir dir;
+    const auto map = dir.Write("map.vmf", "entity\n{\n\"classname\" \"qm_weaponspawner\"\n"
+                                          "\"uniquename\" \"wpn_caf\xE9\"\neditor\n{\n}\n}\n");
+    const auto settings = dir.Write("appinfo.ini", "[weapons]\ncount=2\n0=None\n1=weapon_p\xE9le\n"
+                                                   "[items]\ncount=0\n[entdelay]\nmin=0\nmax=0\n");
+    const std::vector<std::string> args{"loadout",
+                                        map,
+                                        "--settings",
+                                        settings,
+                                        row.option,
+                                        "--set",
+                                        "wpn_caf\xC3\xA9=weapon_p\xC3\xA9le"};
+    std::uint32_t mode = row.mode;
+    int modeChanges = 0;
+    std::u16string shown;
+    bool escapesOnWhileShown = true;
+    std::ostringstream err;
+    {
+        core::ConsoleTarget target;
+        target.console = true;
+        target.writeWide = [&](std::u16string_view text) {
+            shown += text;
+            escapesOnWhileShown =
+                escapesOnWhileShown && (mode & core::VirtualTerminalProcessing) != 0;
+            return true;
+        };
+        core::ConsoleStreamBuf buffer(std::move(target));
+        std::ostream out(&buffer);
+        CliIo io{.out = out, .err = err, .outIsTerminal = true};
+        io.consoleMode.get = [&](std::uint32_t& read) {
+            read = mode;
+            return true;
+        };
+        io.consoleMode.set = [&](std::uint32_t wanted) {
+            ++modeChanges;
+            if (!row.takesEscapes && (wanted & core::VirtualTerminalProcessing) != 0) {
+                return false;
+            }
+            mode = wanted;
+            return true;
+        };
+        ASSERT_EQ(RunCli(args, io), ExitSuccess) << err.str();
+    }
+    EXPECT_EQ(mode, row.mode);
+    EXPECT_EQ(modeChanges, row.modeChanges);
+    // What a pipe gets, read as what its bytes are.
+    auto pipeArgs = args;
+    pipeArgs[4] = row.coloured ? "--color=always" : "--color=never";
+    const auto piped = RunInProcess(pipeArgs);
+    ASSERT_EQ(piped.code, ExitSuccess) << piped.err;
+    const std::u16string expected =
+        row.coloured ? *core::Utf16FromUtf8(piped.out) : core::Cp1252ToUtf16(piped.out);
+    EXPECT_EQ(shown, expected);
+    const std::string text = WithoutEscapes(core::Utf8FromUtf16(shown).value_or(""));
+    EXPECT_NE(text.find(" wpn_caf\xC3\xA9\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"weapon_p\xC3\xA9le\"\r\n"), std::string::npos) << text;
+    if (row.coloured && row.takesEscapes) {
+        EXPECT_TRUE(escapesOnWhileShown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConsoleTest, ::testing::ValuesIn(ConsoleRows), RowName());
 
 } // namespace
 } // namespace tambrix::cli::test

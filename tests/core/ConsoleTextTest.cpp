@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -120,6 +121,117 @@ TEST(ConsoleStreamBuf, FileOrPipeGetsTheBytesUnchanged) {
     EXPECT_EQ(recorder.bytes, text + std::string(10000, 'x'));
     EXPECT_EQ(recorder.wideCalls, 0);
 }
+
+struct EncodedRow {
+    const char* name;
+    std::vector<Encoded> pieces; ///< written one after the other
+    std::u16string shown;        ///< what a console shows
+};
+
+class EncodedWrites : public testing::TestWithParam<EncodedRow> {};
+
+// Each text is converted from what its bytes are, and a file or pipe gets the bytes, in order.
+TEST_P(EncodedWrites, ConsoleShowsEachAsWhatItIsAndAFileGetsTheBytes) {
+    const EncodedRow& row = GetParam();
+    Recorder console;
+    Recorder file;
+    std::string bytes;
+    {
+        ConsoleStreamBuf consoleBuffer(console.Target(true));
+        ConsoleStreamBuf fileBuffer(file.Target(false));
+        std::ostream toConsole(&consoleBuffer);
+        std::ostream toFile(&fileBuffer);
+        for (const Encoded& piece : row.pieces) {
+            EXPECT_TRUE(toConsole << piece);
+            EXPECT_TRUE(toFile << piece);
+            bytes += piece.bytes;
+        }
+    }
+    EXPECT_EQ(console.wide, row.shown);
+    EXPECT_EQ(console.bytes, "");
+    EXPECT_EQ(file.bytes, bytes);
+    EXPECT_EQ(file.wideCalls, 0);
+}
+
+constexpr auto Utf8 = TextEncoding::Utf8;
+constexpr auto Cp1252 = TextEncoding::Cp1252;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodedWrites,
+    testing::Values(
+        EncodedRow{"LoadoutBetweenMessages",
+                   {{"Zo\xC3\xAB.vmf: ", Utf8}, {"\"wpn_caf\xE9\"\r\n", Cp1252}, {"done\n", Utf8}},
+                   u"Zo\u00EB.vmf: \"wpn_caf\u00E9\"\r\n"
+                   u"done\n"},
+        // The bytes Windows-1252 leaves undefined show as the C1 controls of their value.
+        EncodedRow{
+            "Cp1252Signs", {{"\x80 \x81 \x9F \xFF", Cp1252}}, u"\u20AC \u0081 \u0178 \u00FF"},
+        // "\xC3" then "\xA9" would be one UTF-8 character; the Windows-1252 byte does not finish
+        // the cut one.
+        EncodedRow{
+            "CutUtf8BeforeCp1252", {{"ok \xC3", Utf8}, {"\xA9", Cp1252}}, u"ok \uFFFD\u00A9"},
+        EncodedRow{"Utf8AfterCp1252", {{"\xE9", Cp1252}, {"\xC3\xA9", Utf8}}, u"\u00E9\u00E9"},
+        EncodedRow{"Utf8ByDefault", {{"\xD0\x9A", Utf8}, {"", Cp1252}}, u"\u041A"}),
+    RowName());
+
+/// A console's mode as ConsoleEscapes sees it through its calls.
+struct FakeConsole {
+    std::optional<std::uint32_t> mode; ///< none: no console
+    bool takesMode = true;             ///< SetConsoleMode succeeds
+    bool keepsEscapeFlag = true;       ///< a mode set keeps the escape flag
+    int sets = 0;
+
+    ConsoleModeCalls Calls() {
+        return {[this](std::uint32_t& read) {
+                    if (mode) {
+                        read = *mode;
+                    }
+                    return mode.has_value();
+                },
+                [this](std::uint32_t wanted) {
+                    ++sets;
+                    if (!mode || !takesMode) {
+                        return false;
+                    }
+                    mode = keepsEscapeFlag ? wanted : wanted & ~VirtualTerminalProcessing;
+                    return true;
+                }};
+    }
+};
+
+struct EscapesRow {
+    const char* name;
+    FakeConsole console;
+    bool on;                   ///< TurnOn's answer
+    std::uint32_t modeWhileOn; ///< the console's mode meanwhile
+    int sets;                  ///< mode changes, giving it back included
+};
+
+class ConsoleEscapesTest : public testing::TestWithParam<EscapesRow> {};
+
+TEST_P(ConsoleEscapesTest, TurnsOnWhereTheConsoleTakesItAndGivesTheModeBack) {
+    const EscapesRow& row = GetParam();
+    FakeConsole console = row.console;
+    const std::optional<std::uint32_t> found = console.mode;
+    {
+        ConsoleEscapes escapes(console.Calls());
+        EXPECT_EQ(escapes.TurnOn(), row.on);
+        EXPECT_EQ(console.mode.value_or(0), row.modeWhileOn);
+        EXPECT_EQ(escapes.TurnOn(), row.on); // asked again, nothing changes
+    }
+    EXPECT_EQ(console.mode, found);
+    EXPECT_EQ(console.sets, row.sets);
+}
+
+// 0x3: processed output and wrapping at the end of a line, a classic console's own mode.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConsoleEscapesTest,
+    testing::Values(EscapesRow{"TurnedOnAndGivenBack", {0x3}, true, 0x7, 2},
+                    EscapesRow{"AlreadyOn", {0x7}, true, 0x7, 0},
+                    EscapesRow{"RefusedAsBeforeWindows10", {0x3, false}, false, 0x3, 2},
+                    EscapesRow{"TakenButNotKept", {0x3, true, false}, false, 0x3, 3},
+                    EscapesRow{"NoConsole", {std::nullopt}, false, 0, 0}),
+    RowName());
 
 const std::string MixedText = "scan \"\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0 Zo\xC3\xAB.bsp\"\r\n"
                               "no UTF-8: \xE7\n";
