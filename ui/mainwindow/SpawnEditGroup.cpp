@@ -6,6 +6,7 @@
 #include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/SpawnList.h"
 
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -73,6 +74,12 @@ SpawnEditGroup::SpawnEditGroup(core::MapDocument& document, loadout::SpawnKind k
     Pick->setObjectName(QString::fromLatin1(names.pick));
     Pick->setGeometry(TwipsRect(120, 855, 2295, 315, window).translated(0, controlShift));
     Pick->setEnabled(false);
+    // What a screen reader calls them: the captions name only the kind's frames, and the two
+    // groups' controls read alike.
+    List->setAccessibleName(KindName() + QStringLiteral(" spawn points"));
+    Scroll->setAccessibleName(KindName() + QStringLiteral(" entity delay"));
+    Pick->setAccessibleName(KindName());
+    Pick->view()->setAccessibleName(KindName() + QStringLiteral(" choices"));
 
     connect(List, &QListWidget::itemSelectionChanged, this, [this] {
         if (ListIndex() >= 0) {
@@ -123,16 +130,24 @@ void SpawnEditGroup::FillList() {
     for (std::size_t i = 0; i < count; ++i) {
         names << Cp1252ToQString(table[i].UniqueName);
     }
-    List->addItems(names);
-    // The list is narrower than many names: each entry shows its whole name as a tooltip.
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        List->item(static_cast<int>(i))->setToolTip(names[i]);
-    }
+    List->AddEntries(names);
 }
 
 void SpawnEditGroup::ResetLabel() {
-    Label->setText(QStringLiteral("Entity Delay"));
+    SetLabel(QString());
+}
+
+void SpawnEditGroup::SetLabel(const QString& value) {
+    Label->setText(value.isEmpty() ? QStringLiteral("Entity Delay")
+                                   : QStringLiteral("Entity Delay - ") + value);
     Label->adjustSize();
+    // Both labels read alike; a screen reader hears which kind each one is of.
+    Label->setAccessibleName(KindName() + QStringLiteral(" delay: ") +
+                             (value.isEmpty() ? QStringLiteral("no spawn point selected") : value));
+}
+
+QString SpawnEditGroup::KindName() const {
+    return m_kind == loadout::WeaponKind ? QStringLiteral("Weapon") : QStringLiteral("Item");
 }
 
 std::vector<std::uint32_t> SpawnEditGroup::SelectedEntries() const {
@@ -148,8 +163,7 @@ std::vector<std::uint32_t> SpawnEditGroup::SelectedEntries() const {
 }
 
 void SpawnEditGroup::ShowDelay() {
-    Label->setText(QStringLiteral("Entity Delay - ") + QString::number(Scroll->Value()));
-    Label->adjustSize();
+    SetLabel(QString::number(Scroll->Value()));
 }
 
 void SpawnEditGroup::List_Click() {
@@ -180,8 +194,7 @@ void SpawnEditGroup::List_Click() {
     if (sameDelay) {
         ShowDelay();
     } else {
-        Label->setText(QStringLiteral("Entity Delay - mixed"));
-        Label->adjustSize();
+        SetLabel(QStringLiteral("mixed"));
     }
 }
 
@@ -279,6 +292,7 @@ void SpawnEditGroup::SelectSameName(int row) {
 
 void SpawnEditGroup::ShowListMenu(int row, QPoint globalPosition) {
     QMenu menu(List);
+    menu.setAccessibleName(List->accessibleName() + QStringLiteral(" menu"));
     QAction* selectAll = menu.addAction(QStringLiteral("Select All"));
     selectAll->setObjectName(QStringLiteral("mnuSelectAll"));
     selectAll->setEnabled(List->count() > 0);

@@ -98,6 +98,10 @@ public:
     void SelectSameName(int row);
 
 private:
+    /// "Weapon" or "Item".
+    QString KindName() const;
+    /// The delay label: "Entity Delay", followed by " - " and `value` unless it is empty.
+    void SetLabel(const QString& value);
     /// The table positions of the selected entries that the table holds, ascending.
     std::vector<std::uint32_t> SelectedEntries() const;
     void Changed(core::SpawnEdit edit, SpawnControl control);

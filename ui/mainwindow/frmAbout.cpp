@@ -26,6 +26,7 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
     image->setGeometry(0, 0, TwipsToPixels(5265, this), TwipsToPixels(675, this));
     image->setPixmap(QPixmap::fromImage(DrawBanner()));
     image->setScaledContents(true);
+    image->setAccessibleName(QStringLiteral("Tambrix banner"));
 
     auto* credit = new QLabel(CreditText(), this);
     credit->setObjectName(QStringLiteral("Label1"));
@@ -59,6 +60,9 @@ frmAbout::frmAbout(QWidget* owner, const QString& settingsFile, const QString& s
     settings->setText(settings->fontMetrics().elidedText(QStringLiteral("Settings: ") +
                                                              QDir::toNativeSeparators(settingsFile),
                                                          Qt::ElideMiddle, settings->width()));
+    // Shown shortened; a screen reader hears it whole.
+    settings->setAccessibleName(QStringLiteral("Settings: ") +
+                                QDir::toNativeSeparators(settingsFile));
     settings->setToolTip(QStringLiteral("Settings: ") +
                          (settingsDescription.isEmpty() ? settingsFile : settingsDescription));
     settings->setVisible(!settingsFile.isEmpty());

@@ -9,6 +9,7 @@
 #include "ui/mainwindow/frmAbout.h"
 #include "ui/mainwindow/frmOutput.h"
 #include "ui/overview/MapOverview.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/platform/EventPump.h"
 #include "ui/platform/FilePaths.h"
 #include "ui/platform/ModalWindow.h"
@@ -48,6 +49,8 @@ namespace {
 constexpr int RecentCaptionChars = 60;
 /// How long the status bar tells that colouring was switched for this run only.
 constexpr int ColouringNoteMs = 20000;
+/// What a screen reader hears of the status bar's path while no map is open.
+const QString NoMapOpen = QStringLiteral("No map open");
 
 QStringList ToStrings(const std::vector<std::string>& entries) {
     QStringList list;
@@ -87,6 +90,7 @@ frmMain::frmMain(core::MapDocument& document, Dialogs& dialogs, std::filesystem:
                    Qt::WindowCloseButtonHint);
 
     auto* client = new QWidget(this);
+    client->setAccessibleName(QStringLiteral("Spawn lists"));
     client->setFixedSize(TwipsToPixels(5520, this), TwipsToPixels(3465, this));
     setCentralWidget(client);
     m_weapons = new SpawnEditGroup(m_document, loadout::WeaponKind,
@@ -248,19 +252,23 @@ void frmMain::BuildMenus() {
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    NameMenus(*menuBar());
 }
 
 void frmMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("SB"));
     bar->setSizeGripEnabled(false);
+    bar->setAccessibleName(QStringLiteral("Status bar"));
     m_statusText = new PathLabel(bar);
     m_statusText->setObjectName(QStringLiteral("SBText"));
+    m_statusText->setAccessibleName(NoMapOpen);
     bar->addWidget(m_statusText, 1);
     m_progress = new QProgressBar(bar);
     m_progress->setObjectName(QStringLiteral("readProgress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Reading the map"));
     m_progress->setMaximumWidth(TwipsToPixels(1800, this));
     m_progress->hide();
     bar->addPermanentWidget(m_progress);
@@ -485,6 +493,9 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
 
 void frmMain::SetStatusText(const QString& text) {
     m_statusText->SetPath(text);
+    // The label may show the path shortened; a screen reader hears it whole.
+    m_statusText->setAccessibleName(
+        text.isEmpty() ? NoMapOpen : QStringLiteral("Open map: ") + QDir::toNativeSeparators(text));
 }
 
 bool frmMain::MapReady() const {

@@ -5,6 +5,7 @@
 #include "loadout/LoadoutWriter.h"
 #include "ui/app/ProgramArt.h"
 #include "ui/mainwindow/UserPrefs.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/platform/BusyCursor.h"
 #include "ui/platform/FilePaths.h"
 #include "ui/platform/ModalWindow.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,11 +67,21 @@ frmOutput::frmOutput(core::MapDocument& document, const core::PickLists& lists,
     mnuColorize->setCheckable(true);
     mnuColorize->setChecked(m_state.ColorizeFlag != 0);
     connect(mnuColorize, &QAction::triggered, this, &frmOutput::mnuColorize_Click);
+    NameMenus(*menuBar);
 
     // The box fills what the frame, the caption and the menu bar leave of the window, whatever
     // size the window manager gives them, at the first showing and after every resize.
     Text1 = new LoadoutView(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Loadout text"));
+    // The parts of the box that a screen reader meets in it.
+    Text1->viewport()->setAccessibleName(QStringLiteral("Loadout text page"));
+    Text1->horizontalScrollBar()->setAccessibleName(QStringLiteral("Loadout text left and right"));
+    Text1->horizontalScrollBar()->parentWidget()->setAccessibleName(
+        QStringLiteral("Loadout text left and right scrolling"));
+    Text1->verticalScrollBar()->setAccessibleName(QStringLiteral("Loadout text up and down"));
+    Text1->verticalScrollBar()->parentWidget()->setAccessibleName(
+        QStringLiteral("Loadout text up and down scrolling"));
     Text1->setReadOnly(true);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -2,6 +2,7 @@
 
 #include "ui/mainwindow/SpawnEditGroup.h"
 #include "ui/mainwindow/UserPrefs.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/platform/FilePaths.h"
 
 #include <QCloseEvent>
@@ -71,6 +72,7 @@ MapOverview::MapOverview(const core::MapState& state, SpawnEditGroup& weapons,
     m_handover->Receiver = this;
     setObjectName(QStringLiteral("frmOverview"));
     setWindowTitle(QStringLiteral("Map Overview"));
+    SetAccessibleRole(*this, QAccessible::Window); // a window of its own, not a part of one
     setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "ui/overview/OverviewCanvas.h"
 
 #include "ui/overview/OverviewOverlay.h"
+#include "ui/platform/Accessibility.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -39,6 +40,12 @@ OverviewCanvas::OverviewCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_band = new QRubberBand(QRubberBand::Rectangle, this);
     m_band->setObjectName(QStringLiteral("bandOverview"));
+    SetAccessibleRole(*this, QAccessible::Canvas);
+    setAccessibleName(QStringLiteral("Map picture"));
+    setAccessibleDescription(QStringLiteral("The spawn points on the map seen from above. The "
+                                            "arrow keys move the view, plus and minus zoom, Home "
+                                            "shows the whole map."));
+    m_band->setAccessibleName(QStringLiteral("Selection rectangle"));
 }
 
 void OverviewCanvas::SetMarkers(std::vector<Marker> markers) {

@@ -1,5 +1,8 @@
 #include "ui/widgets/ScrollBar.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyleOptionFocusRect>
@@ -7,10 +10,71 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <mutex>
 
 namespace tambrix::ui {
 
+namespace {
+
+/// What a screen reader learns of a ScrollBar: its value, least and greatest value in the bar's
+/// own units (a delay), where the slider underneath counts positions from 0; and a value set
+/// through it moves the bar as a key would, raising Change.
+class ScrollBarAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ScrollBarAccessible(ScrollBar* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return QString::number(Shown());
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return Shown(); }
+    void setCurrentValue(const QVariant& value) override {
+        bool number = false;
+        const int wanted = value.toInt(&number);
+        if (number && bar()->isEnabled()) {
+            bar()->SetValue(static_cast<std::int16_t>(
+                std::clamp(wanted, int{std::min(bar()->Min(), bar()->Max())},
+                           int{std::max(bar()->Min(), bar()->Max())})));
+        }
+    }
+    QVariant maximumValue() const override { return int{std::max(bar()->Min(), bar()->Max())}; }
+    QVariant minimumValue() const override { return int{std::min(bar()->Min(), bar()->Max())}; }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+
+private:
+    ScrollBar* bar() const { return static_cast<ScrollBar*>(widget()); }
+    /// The value the thumb stands at, worked out from the slider's position: told of a change,
+    /// the reader may ask before the bar has taken the new value.
+    int Shown() const {
+        const int position = bar()->value();
+        return int{bar()->Min()} + (bar()->Max() >= bar()->Min() ? position : -position);
+    }
+};
+
+QAccessibleInterface* ScrollBarInterface(const QString& key, QObject* object) {
+    if (key == QLatin1String(ScrollBar::staticMetaObject.className())) {
+        if (auto* bar = qobject_cast<ScrollBar*>(object)) {
+            return new ScrollBarAccessible(bar);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(ScrollBarInterface); });
     setSingleStep(1);
     setPageStep(1);
     setFocusPolicy(Qt::StrongFocus);

@@ -91,6 +91,18 @@ SpawnList::SpawnList(QWidget* parent) : QListWidget(parent) {
     UsePalette();
 }
 
+void SpawnList::AddEntries(const QStringList& names) {
+    const int first = count();
+    addItems(names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QListWidgetItem* entry = item(first + static_cast<int>(i));
+        entry->setToolTip(names[i]);
+        if (names[i].isEmpty()) {
+            entry->setData(Qt::AccessibleTextRole, EmptyNameText());
+        }
+    }
+}
+
 void SpawnList::contextMenuEvent(QContextMenuEvent* event) {
     const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
     const QModelIndex index = byKeyboard ? currentIndex() : indexAt(event->pos());

@@ -25,6 +25,14 @@ class SpawnList : public QListWidget {
 public:
     explicit SpawnList(QWidget* parent = nullptr);
 
+    /// What a screen reader hears for an entry without text.
+    static QString EmptyNameText() { return QStringLiteral("(empty name)"); }
+
+    /// Appends an entry for each of `names`. The list is narrower than many names: each entry
+    /// shows its whole name as a tooltip. An entry without text keeps it empty, as the name in
+    /// the map is, and is EmptyNameText() to a screen reader.
+    void AddEntries(const QStringList& names);
+
     /// Selects `items` (not empty) alone, as a select with ClearAndSelect does, but tells those
     /// who watch the selection only what it now holds: told also what it held before, the
     /// selection compares every stretch of the one with every stretch of the other, which for
