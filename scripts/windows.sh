@@ -44,6 +44,8 @@ for program in tambrix.exe tambrix-cli.exe; do
 done
 cp examples/appinfo.ini "$stage/"
 sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/README.txt"
+# A command script's lines end in CR LF, as cmd reads them best.
+sed 's/$/\r/' packaging/windows/tambrix-check.cmd >"$stage/tambrix-check.cmd"
 cp LICENSE "$stage/LICENSE.txt"
 # The complete source of what was built: the commit, with any change to its files not yet
 # committed.
@@ -112,7 +114,7 @@ fail() {
 }
 
 # What the zip holds besides the programs.
-for file in appinfo.ini README.txt LICENSE.txt "tambrix-$version-source.tar.gz" licenses/README.txt \
+for file in appinfo.ini README.txt tambrix-check.cmd LICENSE.txt "tambrix-$version-source.tar.gz" licenses/README.txt \
     licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt; do
     [[ -s $unpacked/$file ]] || fail "the zip holds no $file"
 done
@@ -152,6 +154,35 @@ fi
 profile_store=$(find "$WINEPREFIX/drive_c/users" -path '*/tambrix/tambrix.ini' 2>/dev/null | head -n 1)
 profile_after=$( [[ -n $profile_store ]] && md5sum <"$profile_store" || echo none)
 [[ $profile_before == "$profile_after" ]] || fail "tambrix.exe wrote $profile_store in the profile"
+
+# On a console (Wine's, on a terminal of its own), as a user types it: cmd waits for the window
+# program in a command script, so tambrix-check.cmd and a script's own "tambrix.exe --check"
+# print to the console before the script's next line, and ERRORLEVEL is the exit status.
+# winpath FILE: FILE as Windows names it.
+winpath() { "$wine_run" winepath -w "$1" 2>/dev/null; }
+# on_console COMMAND...: runs COMMAND on a terminal of its own and prints what it showed, CR LF
+# as LF; with "raw" first, the terminal's escapes kept.
+on_console() {
+    local raw=
+    [[ $1 == raw ]] && { raw=1; shift; }
+    local shown
+    shown=$(script -qec "$(printf '%q ' "$wine_run" "$@")" /dev/null </dev/null | tr -d '\r') ||
+        true
+    if [[ -n $raw ]]; then
+        printf '%s\n' "$shown"
+    else
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' <<<"$shown"
+    fi
+}
+printf '@call %%1 %%2\r\n@echo after tambrix-check: %%ERRORLEVEL%%\r\n@%%3 --check %%4\r\n@echo after tambrix.exe: %%ERRORLEVEL%%\r\n' \
+    >"$check/checks.cmd"
+shown=$(cd "$check" && on_console cmd /c checks.cmd "$(winpath "$unpacked/tambrix-check.cmd")" \
+    "$(winpath "$maps/пример.vmf")" "$(winpath "$unpacked/tambrix.exe")" missing.vmf)
+if [[ $shown == *"WeaponSpawns - 3"*"ItemSpawns - 2"*"пример.vmf"*"after tambrix-check: 0"*"could not be opened"*"after tambrix.exe: 1"* ]]; then
+    echo "on a console, tambrix-check.cmd and a script's tambrix.exe --check print before the script goes on"
+else
+    fail "on a console, the script running tambrix-check.cmd and tambrix.exe --check showed: $shown"
+fi
 
 # A copy that can write nothing beside itself (its settings read-only, a folder where its
 # tambrix.ini would go): it still opens the map, and its shipped appinfo.ini stays as it was.
@@ -271,6 +302,22 @@ if cmp -s "$maps/Выход Zoë.txt" "$maps/linux.txt"; then
     echo "same bytes as Linux: tambrix-cli loadout -o into a file named outside ASCII"
 else
     fail "tambrix-cli.exe loadout -o into a file named outside ASCII differs from Linux"
+fi
+# On a console, a loadout shows its Windows-1252 names as scan does; Wine's console takes the
+# flag for escape processing, so auto colours there.
+printf 'entity\n{\n"classname" "qm_weaponspawner"\n"uniquename" "wpn_caf\xE9"\neditor\n{\n}\n}\n' \
+    >"$maps/café.vmf"
+shown=$(cd "$maps" && on_console "$unpacked/tambrix-cli.exe" loadout café.vmf --color=never)
+if [[ $shown == *$'\n            wpn_café\n'* ]]; then
+    echo "on a console: tambrix-cli loadout shows wpn_café"
+else
+    fail "on a console, tambrix-cli loadout --color=never showed: $shown"
+fi
+shown=$(cd "$maps" && on_console raw "$unpacked/tambrix-cli.exe" loadout café.vmf)
+if [[ $shown == *$'\e[38;2;'* && $shown == *"wpn_café"* ]]; then
+    echo "on a console: tambrix-cli loadout --color=auto colours where escapes are turned on"
+else
+    fail "on a console, tambrix-cli loadout --color=auto showed: $shown"
 fi
 TAMBRIX_LINUX_CLI=$linux_cli TAMBRIX_WINDOWS_CLI=$unpacked/tambrix-cli.exe \
     bash scripts/windows-golden.sh || fail "the golden cases with the zip's tambrix-cli.exe"
