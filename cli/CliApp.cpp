@@ -362,7 +362,8 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
     loadoutCommand
         ->add_option("--color", options.colour,
                      "auto|always|never: colour the text with 24-bit ANSI escapes; auto colours "
-                     "only a terminal and never a file given with -o")
+                     "only a terminal (on Windows a console that takes colour escapes) and never "
+                     "a file given with -o")
         ->type_name("MODE")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->capture_default_str();

@@ -245,6 +245,7 @@ TEST(ConsoleTarget, FileGetsTheBytesItWasGiven) {
     ASSERT_NE(file, nullptr);
     const ConsoleTarget target = TargetOf(file);
     EXPECT_FALSE(target.console);
+    EXPECT_FALSE(ConsoleEscapes(ModeCallsOf(file)).TurnOn()); // a file has no console mode
     EXPECT_TRUE(WriteText(file, MixedText));
     std::fclose(file);
     EXPECT_EQ(dir.Read("out.txt"), MixedText);
@@ -261,6 +262,7 @@ TEST(ConsoleTarget, PipeGetsTheBytesItWasGiven) {
 #endif
     ASSERT_NE(writer, nullptr);
     EXPECT_FALSE(TargetOf(writer).console);
+    EXPECT_FALSE(ConsoleEscapes(ModeCallsOf(writer)).TurnOn());
     EXPECT_TRUE(WriteText(writer, MixedText));
     std::fclose(writer);
     std::string read(MixedText.size() + 16, '\0');
