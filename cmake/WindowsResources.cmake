@@ -14,8 +14,11 @@ if(TARGET tambrix-icon-file)
     add_custom_target(tambrix_icon_file DEPENDS ${TAMBRIX_ICON_FILE})
 endif()
 
-# tambrix_windows_resources(target description comments)
+# tambrix_windows_resources(target description comments [DPI_AWARE])
+# DPI_AWARE: the program draws windows, sharp at each monitor's scale (per-monitor awareness v2,
+# with the older per-monitor form for systems that do not know v2).
 function(tambrix_windows_resources target description comments)
+    cmake_parse_arguments(ARG "DPI_AWARE" "" "" ${ARGN})
     set(RC_NAME ${target})
     set(RC_DESCRIPTION "${description}")
     set(RC_COMMENTS "${comments}")
@@ -23,12 +26,21 @@ function(tambrix_windows_resources target description comments)
     if(TAMBRIX_ICON_FILE)
         set(RC_ICON "1 ICON \"${TAMBRIX_ICON_FILE}\"")
     endif()
+    set(RC_DPI_SETTINGS "")
+    if(ARG_DPI_AWARE)
+        set(RC_DPI_SETTINGS [=[      <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>
+      <dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>]=])
+    endif()
+    set(RC_MANIFEST ${CMAKE_BINARY_DIR}/resources/${target}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${RC_MANIFEST} @ONLY)
     set(rc ${CMAKE_BINARY_DIR}/resources/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${rc})
+    # windres does not see that the resource script reads the manifest.
+    set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${RC_MANIFEST})
     if(TAMBRIX_ICON_FILE)
-        set_source_files_properties(${rc} TARGET_DIRECTORY ${target}
-                                    PROPERTIES OBJECT_DEPENDS ${TAMBRIX_ICON_FILE})
+        set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND
+                     PROPERTY OBJECT_DEPENDS ${TAMBRIX_ICON_FILE})
         add_dependencies(${target} tambrix_icon_file)
     endif()
 endfunction()
@@ -37,5 +49,6 @@ tambrix_windows_resources(tambrix-cli "Tambrix command line: ${PROJECT_DESCRIPTI
     "Free software under the GNU General Public License, version 3 or later.")
 if(TARGET tambrix)
     tambrix_windows_resources(tambrix "Tambrix: ${PROJECT_DESCRIPTION}"
-        "Free software under the GNU General Public License, version 3 or later. Uses Qt under the GNU Lesser General Public License, version 3.")
+        "Free software under the GNU General Public License, version 3 or later. Uses Qt under the GNU Lesser General Public License, version 3."
+        DPI_AWARE)
 endif()

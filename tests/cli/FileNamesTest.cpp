@@ -121,7 +121,17 @@ INSTANTIATE_TEST_SUITE_P(Names, FileNames,
                          ::testing::Values(NameRow{"Ascii", "plain"},
                                            NameRow{"Accents", "José Zoë"},
                                            NameRow{"Cyrillic", "карта"},
-                                           NameRow{"BeyondTheBasicPlane", "map 🗺"}),
+                                           NameRow{"BeyondTheBasicPlane", "map 🗺"},
+                                           // Folder and file together more than the 260
+                                           // characters Windows once allowed for a path.
+                                           NameRow{"LongPath",
+                                                   [] {
+                                                       std::string name;
+                                                       for (int i = 0; i < 15; ++i) {
+                                                           name += "long-name-";
+                                                       }
+                                                       return name;
+                                                   }()}),
                          RowName());
 
 TEST(FileNames, MayBeginWithASlash) {

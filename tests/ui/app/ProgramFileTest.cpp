@@ -1,11 +1,12 @@
-// The Windows program files' resources: the program's icon, image by image, and the version, in
-// the window program and in its command-line companion.
+// The Windows program files' resources: the program's icon, image by image, the version and the
+// application manifest, in the window program and in its command-line companion.
 
 #include "ui/app/ProgramArt.h"
 
 #include <QtTest>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <windows.h>
 
@@ -70,6 +71,8 @@ private slots:
     void carriesTheProgramIcon();
     void carriesTheVersion_data();
     void carriesTheVersion();
+    void carriesTheManifest_data();
+    void carriesTheManifest();
 };
 
 namespace {
@@ -93,6 +96,10 @@ void ProgramFileTest::carriesTheProgramIcon_data() {
 }
 
 void ProgramFileTest::carriesTheVersion_data() {
+    AddProgramRows();
+}
+
+void ProgramFileTest::carriesTheManifest_data() {
     AddProgramRows();
 }
 
@@ -171,6 +178,51 @@ void ProgramFileTest::carriesTheVersion() {
              qPrintable(text(L"LegalCopyright")));
     QVERIFY(text(L"Comments").contains(QStringLiteral("GNU General Public License")));
     QCOMPARE(text(L"Comments").contains(QStringLiteral("Qt under the GNU Lesser")), namesQt);
+}
+
+// The manifest the system applies when it starts the program: both take long paths and are made
+// for Windows 10 and 11; the window program, which holds Qt, draws at each monitor's own scale.
+void ProgramFileTest::carriesTheManifest() {
+    QFETCH(QString, path);
+    QFETCH(bool, namesQt);
+    const ProgramFile program(path);
+    QVERIFY2(program.IsLoaded(), qPrintable(path));
+    // CREATEPROCESS_MANIFEST_RESOURCE_ID of RT_MANIFEST, the one a program's process gets.
+    const QByteArray manifest = program.Resource(MAKEINTRESOURCEW(24), 1);
+    QVERIFY2(!manifest.isEmpty(), "no manifest");
+    QVERIFY(manifest.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+    QVERIFY2(manifest.contains("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
+             manifest.constData());
+    QVERIFY2(manifest.contains("<requestedExecutionLevel level=\"asInvoker\""),
+             manifest.constData());
+
+    // Read as the system reads it: the settings of its activation context.
+    const std::wstring file = path.toStdWString();
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = file.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE activation = CreateActCtxW(&context);
+    QVERIFY2(activation != INVALID_HANDLE_VALUE,
+             qPrintable(QStringLiteral("the manifest was refused: error %1").arg(GetLastError())));
+    const auto setting = [activation](const wchar_t* space, const wchar_t* name) {
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        if (!QueryActCtxSettingsW(0, activation, space, name, value, std::size(value), &written)) {
+            return QString();
+        }
+        return QString::fromWCharArray(value);
+    };
+    const wchar_t* const Settings2005 = L"http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+    const wchar_t* const Settings2016 = L"http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+    const QString longPaths = setting(Settings2016, L"longPathAware");
+    const QString awareness = setting(Settings2016, L"dpiAwareness");
+    const QString aware = setting(Settings2005, L"dpiAware");
+    ReleaseActCtx(activation);
+    QCOMPARE(longPaths, QStringLiteral("true"));
+    QCOMPARE(awareness, namesQt ? QStringLiteral("PerMonitorV2") : QString());
+    QCOMPARE(aware, namesQt ? QStringLiteral("true/pm") : QString());
 }
 
 QTEST_MAIN(ProgramFileTest)

@@ -289,6 +289,8 @@ void frmMainDesktopTest::recentMapsOutsideAscii_data() {
     QTest::newRow("accents") << QStringLiteral("José Zoë");
     QTest::newRow("cyrillic") << QStringLiteral("карта");
     QTest::newRow("emoji") << QStringLiteral("map 🗺");
+    // Folder and map together more than the 260 characters Windows once allowed for a path.
+    QTest::newRow("long-path") << QStringLiteral("long-name-").repeated(15);
 }
 
 // The map and its folder carry the name; the entry reopens it, and the status bar names it as the

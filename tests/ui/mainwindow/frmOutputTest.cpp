@@ -144,6 +144,7 @@ private slots:
     void opensActiveWithTheFocusInItsBox();
     void saveWritesTextAndFinalBreak();
     void saveCancelWritesNothing();
+    void saveKeepsANameOutsideAscii_data();
     void saveKeepsANameOutsideAscii();
     void saveThatFailsSaysSoAndKeepsFile_data();
     void saveThatFailsSaysSoAndKeepsFile();
@@ -349,19 +350,32 @@ void frmOutputTest::saveWritesTextAndFinalBreak() {
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
+void frmOutputTest::saveKeepsANameOutsideAscii_data() {
+    QTest::addColumn<QString>("folder"); // inside the fixture's folder; empty for itself
+    QTest::addColumn<QString>("name");
+    QTest::newRow("outside-ascii") << QString() << QStringLiteral("Иван Zoë 🗺.txt");
+    // More than the 260 characters Windows once allowed for a whole path.
+    QTest::newRow("long-path") << QStringLiteral("long-name-").repeated(15) + QStringLiteral("/") +
+                                      QStringLiteral("Zoë-").repeated(30)
+                               << QStringLiteral("Zoë-").repeated(30) + QStringLiteral(".txt");
+}
+
 void frmOutputTest::saveKeepsANameOutsideAscii() {
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
     MainFixture f;
     f.OpenVmf(Spawners);
     const std::string& text = LoadoutText;
-    const QString target = f.dir.filePath(QStringLiteral("Иван Zoë 🗺.txt"));
+    QVERIFY(QDir(f.dir.path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    const QDir into(f.dir.filePath(folder));
+    const QString target = into.filePath(name);
+    QVERIFY(folder.isEmpty() || target.size() > 300);
     f.dialogs.saveAnswers << target;
 
     CreateLoadout(f, [&](frmOutput& output) { ActionOf(output, "mnuSave")->trigger(); });
 
-    QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(QDir(f.dir.path())
-                .entryList(QDir::Files)
-                .contains(QStringLiteral("Иван Zoë 🗺.txt")));
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.value(0).first));
+    QVERIFY(into.entryList(QDir::Files).contains(name));
     QCOMPARE(test::ReadFile(target), text + "\r\n");
 }
 
