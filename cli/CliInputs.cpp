@@ -18,6 +18,9 @@ using core::Shown;
 
 /// Refuses what no reader should be asked to open; gives the reason, or an empty text.
 std::string WhyNotAFile(const std::filesystem::path& path, const char* what) {
+    if (const auto why = core::WhyNotAFileName(path)) {
+        return std::string(what) + ": " + *why;
+    }
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) {

@@ -273,6 +273,9 @@ void RemoveStaleTemporaries(const std::wstring& folder, const std::wstring& mark
 
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            const WriteFaults& faults) {
+    if (const auto why = WhyNotAFileName(path)) {
+        return WriteError(path, *why);
+    }
     const std::wstring target = NativePath(path);
     std::string reason;
     const std::wstring destination = Destination(target, faults, reason);
@@ -375,6 +378,9 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
 }
 
 Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    if (const auto why = WhyNotAFileName(path)) {
+        return ReadError(path, *why);
+    }
     const std::wstring name = NativePath(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

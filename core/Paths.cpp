@@ -30,6 +30,28 @@ std::wstring WideOf(const std::u16string& utf16) {
 
 } // namespace
 
+std::optional<std::string> WhyNotAFileName(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::wstring_view name = path.native();
+    // "\\?\C:\..." and "\\.\C:\..." carry the drive after their prefix.
+    if (name.size() >= 4 && (name[0] == L'\\' || name[0] == L'/') &&
+        (name[1] == L'\\' || name[1] == L'/') && (name[2] == L'?' || name[2] == L'.') &&
+        (name[3] == L'\\' || name[3] == L'/')) {
+        name.remove_prefix(4);
+    }
+    const bool drive =
+        name.size() >= 2 && name[1] == L':' &&
+        ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
+    if (name.find(L':', drive ? 2 : 0) != std::wstring_view::npos) {
+        return "Windows takes the \":\" in its name for a data stream of another file; choose "
+               "a name without \":\"";
+    }
+#else
+    (void)path;
+#endif
+    return std::nullopt;
+}
+
 std::optional<std::u16string> Utf16FromUtf8(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

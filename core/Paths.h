@@ -25,6 +25,13 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 /// path's own bytes. Never fails: a name that is not valid UTF-16 shows U+FFFD for the stray unit.
 std::string ShownFileName(const std::filesystem::path& path);
 
+/// Why the system would take `path` for something other than a file of that name, or nothing
+/// when it would not. On Windows a colon anywhere but after the drive letter ("C:") names a
+/// data stream of another file: on NTFS "bad:name.txt" is the hidden stream "name.txt" of the
+/// file "bad", and a file system without streams refuses it. Elsewhere a colon is a character
+/// like any other and every name passes. The reason reads on from "Could not save NAME: ".
+std::optional<std::string> WhyNotAFileName(const std::filesystem::path& path);
+
 /// `utf8` as UTF-16, or nothing when it is not valid UTF-8 (a stray or missing continuation
 /// byte, an overlong form, a surrogate, a code point beyond U+10FFFF).
 std::optional<std::u16string> Utf16FromUtf8(std::string_view utf8);

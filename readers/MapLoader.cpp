@@ -173,6 +173,9 @@ std::uint64_t SpawnTableBudget(std::uint64_t textBytes) {
 
 core::Result<MapFile> OpenMapForReading(const fs::path& file) {
     const fs::path& path = file;
+    if (const auto why = core::WhyNotAFileName(file)) {
+        return MapError(path, *why);
+    }
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {

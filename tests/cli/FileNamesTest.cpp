@@ -134,6 +134,66 @@ INSTANTIATE_TEST_SUITE_P(Names, FileNames,
                                                    }()}),
                          RowName());
 
+enum class Named { TheMap, TheSettings, TheOutput };
+
+struct ColonRow {
+    const char* name;
+    Named named; ///< the file whose name holds the colon
+};
+
+class ColonInAName : public ::testing::TestWithParam<ColonRow> {};
+
+// On Windows "bad:name.txt" names the data stream "name.txt" of the file "bad": refused before
+// anything is read or written. Elsewhere a colon is a character like any other.
+TEST_P(ColonInAName, IsRefusedOnlyOnWindows) {
+    const Named named = GetParam().named;
+    TempDir dir;
+    // The file to read, under a name with a colon when it is the one named so; on Windows
+    // nothing is written there, which would fill a stream of "bad".
+    const auto input = [&](Named which, const std::string& name, const char* bytes) {
+        if (named != which) {
+            return dir.Write(name, bytes);
+        }
+#ifdef _WIN32
+        return dir.Path("bad:" + name);
+#else
+        return dir.Write("bad:" + name, bytes);
+#endif
+    };
+    const auto map = input(Named::TheMap, "map.vmf", Map);
+    const auto settings = input(Named::TheSettings, "settings.ini", Settings);
+    const auto output = dir.Path(named == Named::TheOutput ? "bad:out.txt" : "out.txt");
+    const std::vector<std::string> before = dir.Names();
+    const auto run = RunProgram(
+        {"loadout", map, "--settings", settings, "--set", "rack=weapon_alpha", "-o", output});
+#ifdef _WIN32
+    const std::string what = named == Named::TheMap        ? "map"
+                             : named == Named::TheSettings ? "settings file"
+                                                           : "Could not save";
+    const std::string shown = named == Named::TheMap        ? map
+                              : named == Named::TheSettings ? settings
+                                                            : output;
+    EXPECT_EQ(run.code, ExitBadInput);
+    EXPECT_NE(run.err.find(what + " \"" + shown + "\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Windows takes the \":\" in its name for a data stream of another "
+                           "file; choose a name without \":\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(dir.Names(), before); // not even the stream's file "bad"
+#else
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.code, ExitSuccess);
+    EXPECT_EQ(ReadBytes(core::PathFromUtf8(output)), Loadout);
+    (void)before;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ColonInAName,
+                         ::testing::Values(ColonRow{"Map", Named::TheMap},
+                                           ColonRow{"Settings", Named::TheSettings},
+                                           ColonRow{"Output", Named::TheOutput}),
+                         RowName());
+
 TEST(FileNames, MayBeginWithASlash) {
     TempDir dir;
     const auto settings = dir.Write("appinfo.ini", Settings);

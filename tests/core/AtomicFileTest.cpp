@@ -476,6 +476,26 @@ INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileBadTargets,
                                                       "does not exist"}),
                          test::RowName());
 
+#ifdef _WIN32
+// A colon after the drive names a data stream of another file ("bad" here), which a save must
+// neither make nor fill.
+INSTANTIATE_TEST_SUITE_P(
+    StreamNames, AtomicFileBadTargets,
+    testing::Values(BadTargetRow{"ColonInTheName", "bad:name.txt", "a data stream of another file"},
+                    BadTargetRow{"ColonInAFolder", "sub:old/out.txt", "a data stream"},
+                    BadTargetRow{"ColonOfAFolder", "sub:", "a data stream"},
+                    BadTargetRow{"StreamType", "bad::$DATA", "a data stream"}),
+    test::RowName());
+#else
+TEST(AtomicFile, AColonIsAnOrdinaryCharacter) {
+    TempDir folder;
+    const auto written = WriteFileAtomically(folder.Path("bad:name.txt"), "new");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(folder.Names(), Names{"bad:name.txt"});
+    EXPECT_EQ(ReadWholeFile(folder.Path("bad:name.txt")).value(), "new");
+}
+#endif
+
 TEST(AtomicFile, ReadsMissingFileAsError) {
     TempDir folder;
     const auto read = ReadWholeFile(folder.Path("absent.vmf"));

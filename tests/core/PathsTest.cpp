@@ -110,6 +110,48 @@ INSTANTIATE_TEST_SUITE_P(
         ShownRow{"Emoji", "maps/\xF0\x9F\x97\xBA.vmf", "maps\\\xF0\x9F\x97\xBA.vmf"}),
     test::RowName());
 
+struct ColonRow {
+    const char* name;
+    std::string path;      ///< UTF-8
+    bool refusedOnWindows; ///< names a data stream there
+};
+
+class ColonInName : public ::testing::TestWithParam<ColonRow> {};
+
+// On Windows a colon after the drive names a data stream of another file; elsewhere it is a
+// character like any other.
+TEST_P(ColonInName, IsRefusedOnlyWhereItNamesAStream) {
+    const auto& row = GetParam();
+    const auto why = WhyNotAFileName(PathFromUtf8(row.path));
+#ifdef _WIN32
+    ASSERT_EQ(why.has_value(), row.refusedOnWindows) << why.value_or("");
+    if (why) {
+        EXPECT_EQ(*why, "Windows takes the \":\" in its name for a data stream of another file; "
+                        "choose a name without \":\"");
+    }
+#else
+    EXPECT_EQ(why, std::nullopt);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ColonInName,
+    ::testing::Values(ColonRow{"Plain", "map.vmf", false},
+                      ColonRow{"Drive", "C:\\maps\\map.vmf", false},
+                      ColonRow{"DriveInLowerCase", "d:/maps/map.vmf", false},
+                      ColonRow{"DriveWithoutAFolder", "C:map.vmf", false},
+                      ColonRow{"LongFormWithDrive", "\\\\?\\C:\\maps\\map.vmf", false},
+                      ColonRow{"SharedFolder", "\\\\server\\maps\\map.vmf", false},
+                      ColonRow{"InTheName", "bad:name.txt", true},
+                      ColonRow{"AfterTheDrive", "C:\\maps\\bad:name.txt", true},
+                      ColonRow{"InAFolder", "C:/maps:old/map.vmf", true},
+                      ColonRow{"AtTheEnd", "C:\\maps\\map.vmf:", true},
+                      ColonRow{"StreamType", "map.vmf::$DATA", true},
+                      ColonRow{"LongFormAfterTheDrive", "\\\\?\\C:\\maps\\a:b", true},
+                      ColonRow{"SharedFolderName", "\\\\server\\maps\\a:b.vmf", true},
+                      ColonRow{"OutsideAscii", "C:\\Zo\xC3\xAB\\\xD0\xBA:\xD0\xB0.vmf", true}),
+    test::RowName());
+
 TEST(Paths, ShowsTheBytesOfAnyName) {
 #ifdef _WIN32
     // A name the system holds but that is no text: the stray half shows as U+FFFD.

@@ -3,6 +3,7 @@
 
 #include "core/ConsoleText.h"
 #include "core/MapDocument.h"
+#include "core/Paths.h"
 #include "core/SettingsLocation.h"
 #include "ui/mainwindow/SpawnEditGroup.h"
 #include "ui/mainwindow/UserPrefs.h"
@@ -153,9 +154,15 @@ int main(int argc, char* argv[]) {
         QCoreApplication console(argc, argv);
         CommandLine line;
         const bool parsed = line.parser.parse(WithoutQtOptions(QCoreApplication::arguments()));
+        // A settings file the system would take for a stream of another file is refused before
+        // anything reads or writes it.
+        std::optional<std::string> badSettings;
+        if (parsed && line.parser.isSet(line.settings)) {
+            badSettings = tambrix::core::WhyNotAFileName(*GivenSettings(line));
+        }
         // A window program of Windows has no console: what it prints goes to the streams it was
         // given when they are redirected, else to the console it was started from.
-        if (!parsed || line.parser.isSet(QStringLiteral("help")) ||
+        if (!parsed || badSettings || line.parser.isSet(QStringLiteral("help")) ||
             line.parser.isSet(QStringLiteral("help-all")) ||
             line.parser.isSet(QStringLiteral("version")) || line.parser.isSet(line.check) ||
             line.parser.positionalArguments().size() > 1) {
@@ -179,6 +186,10 @@ int main(int argc, char* argv[]) {
         } else if (parsed && line.parser.isSet(line.check) &&
                    line.parser.positionalArguments().isEmpty()) {
             error = QStringLiteral("--check needs a MAP");
+        } else if (badSettings) {
+            error = QStringLiteral("settings file \"%1\": %2")
+                        .arg(FromUtf8(tambrix::core::ShownFileName(*GivenSettings(line))),
+                             FromUtf8(*badSettings));
         }
         if (!error.isEmpty()) {
             Print(stderr, QStringLiteral("tambrix: %1 (see --help)\n").arg(error));

@@ -126,6 +126,14 @@ void frmMainDesktopTest::opensMapFromCommandLine_data() {
     QTest::newRow("after-start-up-message") << "map.vmf" << true << true << true << QString();
     QTest::newRow("not-a-map") << "notes.txt" << true << false << false << "is not a map";
     QTest::newRow("missing-map") << "gone.vmf" << false << false << false << "could not be opened";
+#ifdef Q_OS_WIN
+    // The data stream "map.vmf" of the file "bad", which is not looked for.
+    QTest::newRow("colon-in-name") << "bad:map.vmf" << false << false << false
+                                   << "Windows takes the \":\" in its name for a data stream of "
+                                      "another file; choose a name without \":\"";
+#else
+    QTest::newRow("colon-in-name") << "bad:map.vmf" << true << false << true << QString();
+#endif
 }
 
 void frmMainDesktopTest::opensMapFromCommandLine() {

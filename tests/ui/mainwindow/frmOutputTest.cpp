@@ -146,6 +146,7 @@ private slots:
     void saveCancelWritesNothing();
     void saveKeepsANameOutsideAscii_data();
     void saveKeepsANameOutsideAscii();
+    void saveOfANameWithAColon();
     void saveThatFailsSaysSoAndKeepsFile_data();
     void saveThatFailsSaysSoAndKeepsFile();
     void copyPutsTextWithoutFinalBreak();
@@ -377,6 +378,38 @@ void frmOutputTest::saveKeepsANameOutsideAscii() {
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.value(0).first));
     QVERIFY(into.entryList(QDir::Files).contains(name));
     QCOMPARE(test::ReadFile(target), text + "\r\n");
+}
+
+// On Windows "bad:name.txt" names the data stream "name.txt" of the file "bad": refused, and
+// nothing is written; the next Save starts with an empty name again. Elsewhere it is a name.
+void frmOutputTest::saveOfANameWithAColon() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    const QString target = f.dir.filePath(QStringLiteral("bad:name.txt"));
+    const QStringList before = QDir(f.dir.path()).entryList(QDir::Files);
+    f.dialogs.saveAnswers << target << QString();
+    CreateLoadout(f, [&](frmOutput& output) {
+        ActionOf(output, "mnuSave")->trigger();
+        ActionOf(output, "mnuSave")->trigger(); // cancelled
+    });
+    QCOMPARE(f.dialogs.saveRequests.size(), 2);
+    QCOMPARE(f.dialogs.saveRequests[1].fileName, QString());
+#ifdef Q_OS_WIN
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    const QString message = f.dialogs.messages[0].first;
+    QVERIFY2(message.contains(QStringLiteral("\"") + QDir::toNativeSeparators(target) +
+                              QStringLiteral("\"")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Windows takes the \":\" in its name for a data "
+                                             "stream of another file; choose a name without "
+                                             "\":\"")),
+             qPrintable(message));
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), before);
+#else
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(test::ReadFile(target), LoadoutText + "\r\n");
+    Q_UNUSED(before);
+#endif
 }
 
 void frmOutputTest::saveCancelWritesNothing() {
