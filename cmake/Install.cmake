@@ -1,5 +1,6 @@
 # What "cmake --install" puts where, in the GNU folders under the prefix, and the packages CPack
-# makes of it (scripts/package.sh): a .deb for Debian 12 and a .tar.gz of the installed tree.
+# makes of it (scripts/package.sh): a .deb for Debian 12. The portable archive for other
+# distributions is made by scripts/package.sh from the same build.
 #   bin/tambrix, bin/tambrix-cli
 #   share/tambrix/appinfo.ini                 the default settings each user's copy is made from
 #   share/applications/<id>.desktop           the menu entry, which also offers "Open with"
@@ -82,7 +83,7 @@ entity from the pick lists of its settings, and writes the MapLoadouts text
 the game reads. tambrix-cli does the same from the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${TAMBRIX_HOMEPAGE}")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

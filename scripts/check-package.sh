@@ -2,7 +2,8 @@
 # Checks the .deb that scripts/package.sh made, as CI does:
 #   1. lintian finds no error, desktop-file-validate and appstreamcli (no network) accept the menu
 #      entry and the metainfo;
-#   2. the .tar.gz unpacked anywhere runs tambrix-cli with the default it carries;
+#   2. the portable archive has the layout tests/packaging/check-portable.sh checks, and both
+#      programs run from it unpacked, with Qt and its plugins from the archive;
 #   3. the package unpacked with dpkg-deb -x into a temporary root runs from there with a
 #      temporary home: tambrix-cli on the example maps, making the user's settings copy from the
 #      shipped default, and the window program on the offscreen platform opening the example map
@@ -17,7 +18,11 @@ if ((${#debs[@]} != 1)); then
     exit 1
 fi
 deb=${debs[0]}
-tarballs=(build/package/tambrix-*.tar.gz)
+portable=(build/package/tambrix-*-linux-x86_64.tar.gz)
+if ((${#portable[@]} != 1)); then
+    echo "check-package.sh: expected one portable archive in build/package; run scripts/package.sh" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -67,13 +72,5 @@ run "$root/usr/bin/tambrix" --version | grep -q '^tambrix ' || fail "tambrix --v
 cmp "$shipped" "$work/shipped-before" || fail "the shipped default was written"
 echo "tambrix: opened the example map given on its command line (offscreen)"
 
-if ((${#tarballs[@]} == 1)); then
-    echo "-- $(basename "${tarballs[0]}") unpacked elsewhere"
-    mkdir -p "$work/tree" "$work/home2"
-    tar -xzf "${tarballs[0]}" -C "$work/tree"
-    cli=("$work"/tree/*/bin/tambrix-cli)
-    env -i PATH=/usr/bin:/bin HOME="$work/home2" "${cli[0]}" scan examples/quillmere_example.bsp |
-        grep -q '^WeaponSpawns - ' || fail "tambrix-cli from the .tar.gz lists no spawn points"
-    [[ -s "$work/home2/.config/tambrix/appinfo.ini" ]] || fail "no settings copy from the .tar.gz"
-    echo "tambrix-cli from the .tar.gz: settings copied from its own share/tambrix"
-fi
+echo "-- $(basename "${portable[0]}")"
+bash tests/packaging/check-portable.sh "${portable[0]}"

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth imagemagick time valgrind hyperfine
     lintian desktop-file-utils appstream file
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xdotool openbox
+    qt6-wayland patchelf
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the developer build, the package (.deb and
-# .tar.gz) with its checks, the Windows cross-build of the parts without Qt with its tests under
+# portable Linux archive) with its checks, the Windows cross-build of the parts without Qt with its tests under
 # Wine (and tambrix-cli.exe against the Linux program on the golden cases), the same tests under
 # the address and undefined-behaviour sanitizers, and a short run of every fuzz target.
 set -euo pipefail
@@ -33,7 +33,7 @@ cmake --preset default
 cmake --build --preset default
 run_ctest default
 
-echo "== package: .deb and .tar.gz, lintian, desktop entry, metainfo, programs unpacked"
+echo "== package: .deb and portable archive, lintian, desktop entry, metainfo, programs unpacked"
 bash scripts/package.sh
 bash scripts/check-package.sh
 
