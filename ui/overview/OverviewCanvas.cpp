@@ -168,17 +168,22 @@ QString OverviewCanvas::NamesAt(QPointF point) const {
     return names.join(QLatin1Char('\n'));
 }
 
-void OverviewCanvas::BringIntoView(core::SpawnKind kind) {
-    QRectF selected;
+void OverviewCanvas::BringIntoView(std::optional<core::SpawnKind> kind) {
+    // The box around the selected markers' map points; a box of no size, as a single point is,
+    // is no box to QRectF::united, so the corners are kept by hand.
+    double left = 0, right = 0, bottom = 0, top = 0;
     bool any = false;
     bool outside = false;
     const QRectF screen = QRectF(rect()).adjusted(8, 8, -8, -8);
     for (const Marker& marker : m_markers) {
-        if (marker.Kind != kind || !IsSelected(marker)) {
+        if ((kind && marker.Kind != *kind) || !IsSelected(marker)) {
             continue;
         }
-        const QRectF point(marker.Map, QSizeF(0, 0));
-        selected = any ? selected.united(point) : point;
+        const double x = marker.Map.x(), y = marker.Map.y();
+        left = any ? std::min(left, x) : x;
+        right = any ? std::max(right, x) : x;
+        bottom = any ? std::min(bottom, y) : y;
+        top = any ? std::max(top, y) : y;
         any = true;
         outside = outside || !screen.contains(ScreenOf(marker));
     }
@@ -186,7 +191,7 @@ void OverviewCanvas::BringIntoView(core::SpawnKind kind) {
         return;
     }
     // Zoomed out as far as it takes for all of them to fit, never zoomed in.
-    SetView(ViewShowing(m_view, selected, size()));
+    SetView(ViewShowing(m_view, QRectF(QPointF(left, bottom), QPointF(right, top)), size()));
 }
 
 void OverviewCanvas::ZoomAt(QPointF point, double factor) {

@@ -80,8 +80,9 @@ public:
     }
     /// The names a tooltip at `point` shows: of every marker under it.
     QString NamesAt(QPointF point) const;
-    /// Brings the selected markers of `kind` into view when one of them is outside it.
-    void BringIntoView(core::SpawnKind kind);
+    /// Brings the selected markers of `kind` (nothing: of both kinds) into view when one of them
+    /// is outside it.
+    void BringIntoView(std::optional<core::SpawnKind> kind = std::nullopt);
 
     /// Draws `overlay` (kept by the caller until taken out) over the picture, after those added
     /// before it.

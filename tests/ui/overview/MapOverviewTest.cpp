@@ -366,6 +366,11 @@ void MapOverviewTest::listSelectionHighlightsMarkersAndBringsThemIntoView() {
     canvas->SetView(view);
     SelectRows(f, core::ItemKind, {0});
     QVERIFY(canvas->rect().contains(At(*overview, -380, 20)));
+    // Several far apart: every one of them, not only the last, comes into view.
+    canvas->SetView(view);
+    SelectRows(f, core::WeaponKind, {0, 2});
+    QVERIFY(canvas->rect().contains(At(*overview, -400, 0)));
+    QVERIFY(canvas->rect().contains(At(*overview, 0, 400)));
 }
 
 void MapOverviewTest::rubberBandSelectsInEachListWithMarkersInside() {
