@@ -8,6 +8,7 @@
 #include "ui/mainwindow/UserPrefs.h"
 #include "ui/mainwindow/frmAbout.h"
 #include "ui/mainwindow/frmOutput.h"
+#include "ui/mainwindow/frmSelectMatching.h"
 #include "ui/overview/MapOverview.h"
 #include "ui/platform/Accessibility.h"
 #include "ui/platform/EventPump.h"
@@ -221,6 +222,12 @@ void frmMain::BuildMenus() {
     }
     mnuRedo->setShortcuts(redoKeys);
     connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+    mnuEdit->addSeparator()->setObjectName(QStringLiteral("sepEdit"));
+    mnuSelectMatching = mnuEdit->addAction(QStringLiteral("Select &Matching..."));
+    mnuSelectMatching->setObjectName(QStringLiteral("mnuSelectMatching"));
+    mnuSelectMatching->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuSelectMatching->setEnabled(false);
+    connect(mnuSelectMatching, &QAction::triggered, this, &frmMain::mnuSelectMatching_Click);
     QUndoStack& stack = m_history->Stack();
     connect(&stack, &QUndoStack::indexChanged, this, &frmMain::UpdateEditCommands);
     connect(&stack, &QUndoStack::cleanChanged, this, &frmMain::UpdateEditCommands);
@@ -506,6 +513,10 @@ void frmMain::UpdateMapCommands() {
     // The Output menu decides this as it opens; its shortcut needs it decided now.
     mnuCreate->setEnabled(MapReady());
     mnuOverview->setEnabled(MapReady());
+    mnuSelectMatching->setEnabled(MapReady());
+    if (!MapReady() && m_select != nullptr) {
+        m_select->close(); // it selects in the lists of the open map only
+    }
     if (mnuRestore != nullptr) {
         mnuRestore->setEnabled(MapReady() && m_offered != nullptr);
     }
@@ -688,6 +699,23 @@ void frmMain::mnuOverview_Click() {
     m_overview->ShowMap();
     m_overview->show();
     m_overview->raise();
+}
+
+void frmMain::mnuSelectMatching_Click() {
+    if (!MapReady()) {
+        return;
+    }
+    if (m_select == nullptr) {
+        m_select = new frmSelectMatching(*m_weapons, *m_items, this);
+        m_select->Selected = [this] {
+            // Each list has brought its own matches into view; the overview shows both kinds.
+            if (m_overview != nullptr && m_overview->isVisible()) {
+                m_overview->Canvas()->BringIntoView();
+            }
+        };
+    }
+    m_select->Open(m_overview != nullptr && m_overview->isVisible() ? m_overview->frameGeometry()
+                                                                    : QRect());
 }
 
 void frmMain::UpdateEditCommands() {

@@ -37,6 +37,7 @@ namespace tambrix::ui {
 
 class PathLabel;
 class frmOutput;
+class frmSelectMatching;
 
 /// The main window: the menus, the two spawn lists with their editing groups, the status bar
 /// with the path of the open map, and the file dialog `CD` that opening and saving share.
@@ -57,6 +58,8 @@ public:
     frmOutput* OutputWindow() const { return m_output.get(); }
     /// The Map Overview window, while it is open.
     MapOverview* OverviewWindow() const { return m_overview.get(); }
+    /// The Select Matching window, once Select Matching has opened it (hidden when closed).
+    frmSelectMatching* SelectMatchingWindow() const { return m_select; }
     /// How often a reading of an editor map lets the window handle its events, in milliseconds.
     void SetYieldInterval(int milliseconds) { m_yieldIntervalMs = milliseconds; }
     /// Map files of up to `bytes` are hashed on the window's thread, larger ones off it; by default
@@ -105,6 +108,8 @@ public:
     void mnuClose_Click(); ///< Close Current
     void mnuUndo_Click();  ///< Edit > Undo: takes the last step back
     void mnuRedo_Click();  ///< Edit > Redo: makes the step taken back again
+    /// Edit > Select Matching...: opens the window that selects spawn points by name.
+    void mnuSelectMatching_Click();
     void mnuExit_Click();
     void mnuOutput_Click();   ///< the Output menu opens
     void mnuCreate_Click();   ///< Create Loadout
@@ -260,6 +265,7 @@ private:
     QAction* mnuClose = nullptr;
     QAction* mnuUndo = nullptr;
     QAction* mnuRedo = nullptr;
+    QAction* mnuSelectMatching = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuOverview = nullptr;
     QMenu* mnuOutput = nullptr;
@@ -268,6 +274,7 @@ private:
 
     std::unique_ptr<frmOutput> m_output;
     std::unique_ptr<MapOverview> m_overview;
+    frmSelectMatching* m_select = nullptr; ///< a child of this window, made when first opened
     GeometryReader m_geometryReader;
     QString m_startUpMessage;
     QString m_pendingOpen;
