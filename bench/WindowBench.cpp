@@ -12,6 +12,8 @@
 #include "ui/mainwindow/SpawnEditGroup.h"
 #include "ui/mainwindow/frmMain.h"
 #include "ui/mainwindow/frmOutput.h"
+#include "ui/mainwindow/frmSelectMatching.h"
+#include "ui/overview/MapOverview.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/ScrollBar.h"
 
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -26,7 +29,9 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -300,6 +305,74 @@ void ChangeSelection(benchmark::State& run, const BenchOptions& options) {
     }
 }
 
+/// An editor map of `weapons` weapon and `items` item spawn points named "w_<n>" and "i_<n>",
+/// each on its own point of a square grid, written once into the map folder; its path.
+std::string NamedSpawnMap(const BenchOptions& options, int weapons, int items) {
+    const std::filesystem::path path =
+        std::filesystem::path(options.mapFolder) /
+        ("window_named_" + std::to_string(weapons) + "_" + std::to_string(items) + ".vmf");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out << "world\r\n{\r\n\t\"id\" \"1\"\r\n\t\"classname\" \"worldspawn\"\r\n}\r\n";
+        const int side = 200;
+        for (int i = 0; i < weapons + items; ++i) {
+            const bool weapon = i < weapons;
+            const int n = weapon ? i : i - weapons;
+            out << "entity\r\n{\r\n\t\"id\" \"" << i + 2 << "\"\r\n\t\"classname\" \""
+                << (weapon ? "qm_weaponspawner" : "qm_itemspawner") << "\"\r\n\t\"uniquename\" \""
+                << (weapon ? "w_" : "i_") << n << "\"\r\n\t\"origin\" \"" << (i % side) * 64 << " "
+                << (i / side) * 64 << " 0\"\r\n}\r\n";
+        }
+    }
+    return path.string();
+}
+
+/// Select Matching on a map of 25,000 spawn points (15,000 weapons, 10,000 items), from Return
+/// until both lists (and the overview, with `overview`) show the matches: each turn another
+/// pattern, so that the selection changes every time. "*3?" and "*7?" each match one name in
+/// ten, scattered through both lists (thousands of stretches); "*" and "w_*" match every name or
+/// every weapon.
+void SelectMatching(benchmark::State& run, const BenchOptions& options, bool overview,
+                    std::vector<QString> patterns) {
+    MapWindow open(NamedSpawnMap(options, 15000, 10000), options.settingsPath);
+    if (!open.OpenMap()) {
+        run.SkipWithError("the map did not open");
+        return;
+    }
+    ui::frmMain& window = open.window;
+    if (overview) {
+        window.mnuOverview_Click();
+        while (window.OverviewWindow()->GeometryPending()) {
+            QCoreApplication::processEvents();
+        }
+    }
+    window.mnuSelectMatching_Click();
+    ui::frmSelectMatching* select = window.SelectMatchingWindow();
+    QCoreApplication::processEvents();
+    std::size_t turn = 0;
+    std::size_t selected = 0;
+    double selecting = 0; // until both lists and the overview hold the matches, unpainted
+    for (auto _ : run) {
+        select->Field()->setText(patterns[turn++ % patterns.size()]);
+        const auto start = std::chrono::steady_clock::now();
+        if (!select->SelectMatches()) {
+            run.SkipWithError("the pattern matched nothing");
+            return;
+        }
+        selecting +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        QCoreApplication::processEvents(); // the lists and the overview repaint
+        selected = window.Weapons()->SelectedRows().size() + window.Items()->SelectedRows().size();
+    }
+    run.counters["selecting_ms"] =
+        selecting / static_cast<double>(std::max<benchmark::IterationCount>(1, run.iterations()));
+    run.counters["spawns"] =
+        static_cast<double>(window.Weapons()->List->count() + window.Items()->List->count());
+    run.counters["selected"] = static_cast<double>(selected);
+}
+
 } // namespace
 
 void RegisterWindowBenchmarks(const BenchOptions& options) {
@@ -369,6 +442,27 @@ void RegisterWindowBenchmarks(const BenchOptions& options) {
         ->MinTime(0.2)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+    for (const bool overview : {false, true}) {
+        const std::string suffix = overview ? "WithOverview_25000" : "_25000";
+        benchmark::RegisterBenchmark(("BM_SelectMatchingScattered" + suffix).c_str(),
+                                     [options, overview](benchmark::State& run) {
+                                         SelectMatching(run, options, overview, {"*3?", "*7?"});
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("BM_SelectMatchingEvery" + suffix).c_str(),
+                                     [options, overview](benchmark::State& run) {
+                                         SelectMatching(run, options, overview, {"*", "w_*"});
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
     benchmark::RegisterBenchmark(
         "BM_ChangeSelection_5000",
         [options](benchmark::State& run) { ChangeSelection(run, options); })
