@@ -77,7 +77,8 @@ point new since whose name differs only in letter case, or is the other one
 followed by "_" and more; nothing is applied to it), spawn points new since the
 loadout, names given twice, unknown entities, bad delays, ignored parts. Then
 every --set and --set-matching applies, in the order given. --strict makes any
-such finding an error: exit 2, nothing written. This keeps a map's delays and entities across recompiles:
+such finding an error: exit 2, nothing written. This keeps a map's delays and
+entities across recompiles:
   tambrix-cli loadout new.bsp --from saved.txt -o saved.txt)";
 
 constexpr const char* CheckHelp =
@@ -346,12 +347,14 @@ int Run(const std::vector<std::string>& args, CliIo& io) {
             ->allow_extra_args(false);
     CLI::Option* setMatchingOption =
         loadoutCommand
-            ->add_option("--set-matching", options.setsMatching,
-                         "PATTERN=ENTITY, PATTERN=@DELAY or PATTERN=ENTITY@DELAY: as --set, for "
-                         "every spawn point whose uniquename matches PATTERN in any ASCII letter "
-                         "case. With \"*\" (any run of characters) or \"?\" (one character) "
-                         "PATTERN must match the whole name; without them, any part of it. A "
-                         "PATTERN that matches no spawn point is an error. May be repeated.")
+            ->add_option(
+                "--set-matching", options.setsMatching,
+                "PATTERN=ENTITY, PATTERN=@DELAY or PATTERN=ENTITY@DELAY: as --set, for "
+                "every spawn point whose uniquename matches PATTERN in any ASCII letter "
+                "case. With \"*\" (any run of characters) or \"?\" (one character) "
+                "PATTERN must match the whole name; without them, any part of it. A "
+                "PATTERN that matches no spawn point is an error. May be repeated; a later "
+                "--set or --set-matching wins.")
             ->type_name("PATTERN=ENTITY[@DELAY]")
             ->allow_extra_args(false);
     loadoutCommand
