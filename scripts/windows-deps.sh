@@ -69,47 +69,49 @@ lzma_stamp="xz-utils $xz_version gcc $compiler_version"
 if needs lzma "$lzma_stamp"; then
     echo "== building liblzma $xz_version for $host"
     work=$(mktemp -d)
-    chmod 755 "$work" # apt's download user writes there
-    sources=/etc/apt/sources.list.d/tambrix-deb-src.sources
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then
-        sudo=(sudo)
-    fi
-    cleanup() {
-        "${sudo[@]}" rm -f "$sources"
-        rm -rf "$work"
-    }
-    trap cleanup EXIT
-    # The machine's own Debian sources, as source packages: the deb822 file of Debian 12, or the
-    # one-line entries of an older sources.list.
+    trap 'rm -rf "$work"' EXIT
+    # The source comes through a private apt state of its own, as in scripts/windows-qt.sh: a
+    # deb-src copy of the machine's Debian sources in the scratch folder, with its own lists and
+    # cache there, so the machine's /etc/apt and /var/lib/apt are never written (and no root is
+    # needed). The deb822 file of Debian 12, or the one-line entries of an older sources.list.
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
     if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-            "${sudo[@]}" tee "$sources" >/dev/null
+        sources=$work/apt/debian-src.sources
+        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$sources"
     elif grep -q '^deb ' /etc/apt/sources.list 2>/dev/null; then
-        sources=/etc/apt/sources.list.d/tambrix-deb-src.list
-        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$sources" >/dev/null
+        sources=$work/apt/debian-src.list
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$sources"
     else
         echo "windows-deps.sh: no Debian apt sources found to fetch xz-utils' source from" >&2
         exit 1
     fi
-    "${sudo[@]}" apt-get update -qq
-    (cd "$work" && apt-get source --download-only -qq "xz-utils=$xz_version")
-    "${sudo[@]}" rm -f "$sources"
+    apt_options=(
+        -o "Dir::Etc::SourceList=$sources" -o Dir::Etc::SourceParts=/dev/null
+        -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
+        -o APT::Sandbox::User=root
+    )
+    (apt-get "${apt_options[@]}" -qq update &&
+        cd "$work/src" && apt-get "${apt_options[@]}" -qq source --download-only "xz-utils=$xz_version") \
+        >"$work/source.log" 2>&1 || {
+        cat "$work/source.log" >&2
+        echo "windows-deps.sh: could not fetch Debian's xz-utils $xz_version source" >&2
+        exit 1
+    }
     # Only the upstream archive: next to it apt may also fetch its signature
     # (xz-utils_VERSION.orig.tar.xz.asc), which the same pattern would match.
     archive=
-    for candidate in "$work"/xz-utils_*.orig.tar.*; do
+    for candidate in "$work/src"/xz-utils_*.orig.tar.*; do
         case $candidate in
         *.asc | *.sig | *.sign) ;;
         *) archive=$candidate ;;
         esac
     done
     if [[ -z $archive ]]; then
-        echo "windows-deps.sh: apt-get source fetched no xz-utils archive into $work" >&2
+        echo "windows-deps.sh: apt-get source fetched no xz-utils archive into $work/src" >&2
         exit 1
     fi
-    tar -xf "$archive" -C "$work"
-    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'xz-*' | head -n 1)
+    tar -xf "$archive" -C "$work/src"
+    src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'xz-*' | head -n 1)
     (
         cd "$src"
         ./configure --host="$host" --prefix="$prefix" CC="$host-gcc-posix" \
@@ -119,7 +121,7 @@ if needs lzma "$lzma_stamp"; then
         make -j"$jobs" -C src/liblzma install >"$work/make.log" 2>&1 ||
             { tail -n 30 "$work/make.log" >&2; exit 1; }
     )
-    cleanup
+    rm -rf "$work"
     trap - EXIT
     done_with lzma "$lzma_stamp"
 fi
