@@ -26,10 +26,36 @@ TempDir::TempDir() {
     ADD_FAILURE() << "cannot make a temporary folder in " << base;
 }
 
-TempDir::~TempDir() {
+namespace {
+
+/// Gives the owner every permission on `path` and, for a folder, on everything inside it, so that
+/// all of it can be removed: Windows refuses to delete a read-only file, and a folder without
+/// write permission keeps its entries on Linux. Links are not followed.
+void MakeRemovable(const std::filesystem::path& path) {
     std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+    const auto status = std::filesystem::symlink_status(path, ignored);
+    if (std::filesystem::is_symlink(status)) {
+        return; // removed as a link; what it names is not the folder's
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
+    if (!std::filesystem::is_directory(status)) {
+        return;
+    }
+    for (std::filesystem::directory_iterator entry(path, ignored), end; entry != end;
+         entry.increment(ignored)) {
+        MakeRemovable(entry->path());
+    }
+}
+
+} // namespace
+
+TempDir::~TempDir() {
+    if (m_path.empty()) {
+        return;
+    }
+    MakeRemovable(m_path);
+    std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }
 

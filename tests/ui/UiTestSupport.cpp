@@ -237,10 +237,14 @@ QString Caption(const QAction* action) {
     return text;
 }
 
-MainFixture::MainFixture(const std::string& settings) {
+void KeepUserSettingsIn(const QString& folder) {
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::UserScope, dir.filePath(QStringLiteral("user")));
+        QSettings::setPath(format, QSettings::UserScope, folder);
     }
+}
+
+MainFixture::MainFixture(const std::string& settings) {
+    KeepUserSettingsIn(dir.filePath(QStringLiteral("user")));
     settingsPath = dir.filePath(QStringLiteral("appinfo.ini"));
     if (!settings.empty()) {
         WriteFile(dir, QStringLiteral("appinfo.ini"), settings);

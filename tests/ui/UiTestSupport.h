@@ -83,6 +83,12 @@ std::string MakeVmf(const std::vector<Spawner>& spawners);
 /// as "hammerid".
 std::string MakeBsp(const std::vector<Spawner>& spawners);
 
+/// Keeps what the program remembers per user in `folder` from now on, in every format QSettings
+/// knows (the program's own store is an INI file on Windows, where the native one is the
+/// registry). A test that leaves it elsewhere writes into the folder of an earlier test, and
+/// makes that folder again after it was removed.
+void KeepUserSettingsIn(const QString& folder);
+
 /// Writes `bytes` to `name` in `dir` and gives the full path.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& bytes);
 /// The whole file as bytes; empty when it cannot be read.

@@ -573,7 +573,11 @@ void frmMainDesktopTest::installedProgramMakesAndWritesUserCopy() {
     const core::SettingsReady ready =
         core::PrepareSettingsFile(core::ChooseSettingsFile(places, std::nullopt));
     QVERIFY(ready.madeCopy);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("user"));
+    test::KeepUserSettingsIn(root.filePath("user"));
+    // Recent maps and dialog folders land in this test's own folder, not in an earlier one's.
+    QVERIFY2(
+        QDir::fromNativeSeparators(PrefsFileInUse()).startsWith(root.path(), Qt::CaseInsensitive),
+        qPrintable(PrefsFileInUse()));
     core::MapDocument document;
     test::FakeDialogs dialogs;
     frmMain window(document, dialogs, ready.choice.file);

@@ -361,7 +361,16 @@ void frmMainRecoveryTest::killedProgramKeepsItsEdit() {
     // The child's copy is awaited on the disk, where it lands whole or not at all.
     const QString copy =
         PathToQt(loadout::RecoveryFolder(PathFromQt(folder)).FileOf(PathFromQt(map)));
+    // Killed, the child removes nothing it made: its scratch folders go into this test's own.
+    const QString childTemp = home.filePath(QStringLiteral("temp"));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("temp")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name :
+         {QStringLiteral("TMPDIR"), QStringLiteral("TMP"), QStringLiteral("TEMP")}) {
+        environment.insert(name, QDir::toNativeSeparators(childTemp));
+    }
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("-platform"), QStringLiteral("offscreen"),
@@ -373,6 +382,7 @@ void frmMainRecoveryTest::killedProgramKeepsItsEdit() {
     child.kill(); // SIGKILL: nothing of the program runs any more
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!QDir(childTemp).isEmpty(), "the child kept its settings outside this test's folder");
 
     Session next(folder);
     next.Open(map);
