@@ -13,6 +13,7 @@ packages=(
     lintian desktop-file-utils appstream file
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xdotool openbox
     qt6-wayland patchelf
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()
