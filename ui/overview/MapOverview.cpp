@@ -104,7 +104,11 @@ MapOverview::MapOverview(const core::MapState& state, SpawnEditGroup& weapons,
     };
     m_canvas->BandSelected = [this](const std::vector<OverviewCanvas::Marker>& markers,
                                     Qt::KeyboardModifiers modifiers) {
-        SelectFromBand(markers, modifiers);
+        SelectMarkers(markers, modifiers);
+    };
+    m_canvas->ClusterClicked = [this](const std::vector<OverviewCanvas::Marker>& markers,
+                                      Qt::KeyboardModifiers modifiers) {
+        SelectMarkers(markers, modifiers);
     };
     for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
         connect(Group(kind).List, &QListWidget::itemSelectionChanged, this, [this, kind] {
@@ -300,8 +304,8 @@ void MapOverview::SelectFromMarker(const OverviewCanvas::Marker& marker,
     list.scrollToItem(list.item(marker.Row));
 }
 
-void MapOverview::SelectFromBand(const std::vector<OverviewCanvas::Marker>& markers,
-                                 Qt::KeyboardModifiers modifiers) {
+void MapOverview::SelectMarkers(const std::vector<OverviewCanvas::Marker>& markers,
+                                Qt::KeyboardModifiers modifiers) {
     for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
         std::vector<int> rows;
         for (const OverviewCanvas::Marker& marker : markers) {

@@ -79,6 +79,12 @@ public:
     /// Spawn points with no position, of both kinds.
     int WithoutPosition() const { return m_withoutPosition; }
 
+    /// Selects the spawn points of `markers` in their lists, as a rubber band or a click on a
+    /// cluster does: in each list that holds some of them, those (with Ctrl or Shift, added to
+    /// the selection there); a list that holds none keeps its selection.
+    void SelectMarkers(const std::vector<OverviewCanvas::Marker>& markers,
+                       Qt::KeyboardModifiers modifiers);
+
     /// Remembers where the window stands, relative to the main window, for the next time it
     /// opens; also in a later run.
     void RememberPlace();
@@ -97,8 +103,6 @@ private:
                      core::Result<readers::GeometryReading> reading);
     void UpdateSelection(core::SpawnKind kind);
     void SelectFromMarker(const OverviewCanvas::Marker& marker, Qt::KeyboardModifiers modifiers);
-    void SelectFromBand(const std::vector<OverviewCanvas::Marker>& markers,
-                        Qt::KeyboardModifiers modifiers);
     SpawnEditGroup& Group(core::SpawnKind kind) const {
         return kind == core::WeaponKind ? m_weapons : m_items;
     }

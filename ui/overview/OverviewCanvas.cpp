@@ -1,5 +1,6 @@
 #include "ui/overview/OverviewCanvas.h"
 
+#include "ui/overview/OverviewGrid.h"
 #include "ui/overview/OverviewOverlay.h"
 #include "ui/platform/Accessibility.h"
 
@@ -7,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRubberBand>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -24,15 +24,65 @@ namespace {
 const QColor WeaponColour(213, 94, 0);
 const QColor ItemColour(0, 114, 178);
 const QColor SelectedFill(240, 228, 66);
-const QColor EntityColour(150, 150, 150);
+const QColor MixedClusterColour(110, 110, 110);
+constexpr QRgb EntityColour = qRgb(150, 150, 150);
 constexpr QRgb EdgeColour = qRgb(96, 96, 96);
+constexpr QRgb GridColour = qRgb(230, 230, 222);
 constexpr QRgb Background = qRgb(250, 250, 247);
-constexpr double MarkerRadiusPixels = 6;
-constexpr double SelectedRadiusPixels = 9;
+/// The names a tooltip over a cluster lists at most.
+constexpr int TooltipNames = 30;
+
+/// A radius on quarter pixels, so that markers of nearly the same size share one picture.
+double Quartered(double radius) {
+    return std::round(radius * 4) / 4;
+}
+
+bool Within(QPointF point, QPointF centre, double radius) {
+    const QPointF d = point - centre;
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
 
 } // namespace
 
-OverviewCanvas::OverviewCanvas(QWidget* parent) : QWidget(parent) {
+/// The corner of the picture that shows the cursor's map coordinates and the grid's scale.
+class OverviewCanvas::Corner : public OverviewOverlay {
+public:
+    explicit Corner(const OverviewCanvas& canvas) : m_canvas(canvas) {}
+
+    QRectF Area(QSize picture) const override {
+        // Two lines, as wide as coordinates far out take: the corner keeps its size as the
+        // cursor comes and goes, so that the names around it stay where they are.
+        QStringList lines = m_canvas.CornerText().split(QLatin1Char('\n'));
+        lines << QStringLiteral("-88888, -88888");
+        const QFontMetricsF metrics(m_canvas.font(), &m_canvas);
+        double width = 0;
+        for (const QString& line : lines) {
+            width = std::max(width, metrics.horizontalAdvance(line));
+        }
+        const double height = metrics.height() * 2;
+        const QSizeF box(std::ceil(width) + 2 * Padding, std::ceil(height) + 2 * Padding);
+        return QRectF(QPointF(Margin, picture.height() - Margin - box.height()), box);
+    }
+
+    void Paint(QPainter& painter, QSize picture) override {
+        const QRectF area = Area(picture);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 215));
+        painter.drawRect(area);
+        painter.setPen(QColor(50, 50, 50));
+        painter.setFont(m_canvas.font());
+        painter.drawText(area.adjusted(Padding, Padding, -Padding, -Padding),
+                         Qt::AlignLeft | Qt::AlignTop, m_canvas.CornerText());
+    }
+
+private:
+    static constexpr double Margin = 6;
+    static constexpr double Padding = 3;
+    const OverviewCanvas& m_canvas;
+};
+
+OverviewCanvas::OverviewCanvas(QWidget* parent)
+    : QWidget(parent), m_corner(std::make_unique<Corner>(*this)) {
     setObjectName(QStringLiteral("picOverview"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -46,15 +96,21 @@ OverviewCanvas::OverviewCanvas(QWidget* parent) : QWidget(parent) {
                                             "arrow keys move the view, plus and minus zoom, Home "
                                             "shows the whole map."));
     m_band->setAccessibleName(QStringLiteral("Selection rectangle"));
+    m_overlays.push_back(m_corner.get());
 }
+
+OverviewCanvas::~OverviewCanvas() = default;
 
 void OverviewCanvas::SetMarkers(std::vector<Marker> markers) {
     m_markers = std::move(markers);
+    m_nameText.assign(m_markers.size(), QRectF());
+    Relayout();
     update();
 }
 
 void OverviewCanvas::SetSelected(core::SpawnKind kind, std::vector<int> rows) {
     m_selected[kind] = std::move(rows);
+    Relayout();
     update();
 }
 
@@ -92,52 +148,198 @@ QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name) {
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture) {
-    constexpr double gap = 3;
-    double left = at.x() + radius + gap;
-    if (left + text.width() > picture.width()) {
-        left = std::max(0.0, at.x() - radius - gap - text.width());
-    }
-    const double top = std::clamp(at.y() - text.height() / 2, 0.0,
-                                  std::max(0.0, picture.height() - text.height()));
-    return {QPointF(left, top), text};
-}
-
 void OverviewCanvas::Fit() {
     m_view = FittedView(Bounds(), size());
     m_moved = false;
     update();
 }
 
-double OverviewCanvas::MarkerRadius(const Marker& marker) const {
-    return IsSelected(marker) ? SelectedRadiusPixels : MarkerRadiusPixels;
-}
-
-std::vector<const OverviewCanvas::Marker*> OverviewCanvas::DrawOrder() const {
+const OverviewCanvas::Layout& OverviewCanvas::CurrentLayout() const {
+    Layout& layout = m_layout;
+    if (layout.Valid && layout.Size == size() && layout.View == m_view) {
+        return layout;
+    }
+    layout.Valid = true;
+    layout.Size = size();
+    layout.View = m_view;
+    layout.NamesPlaced = false;
+    layout.Names.clear();
     // Items, then weapons, then the selected ones of both on top.
-    std::vector<const Marker*> order;
-    order.reserve(m_markers.size());
+    layout.Order.clear();
+    layout.Order.reserve(m_markers.size());
+    std::vector<MarkerPoint> points;
+    points.reserve(m_markers.size());
+    layout.IndexOf.assign(m_markers.size(), 0);
     for (const bool selected : {false, true}) {
         for (const core::SpawnKind kind : {core::ItemKind, core::WeaponKind}) {
             for (const Marker& marker : m_markers) {
                 if (marker.Kind == kind && IsSelected(marker) == selected) {
-                    order.push_back(&marker);
+                    layout.IndexOf[static_cast<std::size_t>(&marker - m_markers.data())] =
+                        layout.Order.size();
+                    layout.Order.push_back(&marker);
+                    points.push_back({ScreenOf(marker), selected});
                 }
             }
         }
     }
-    return order;
+    layout.Markers = LayOutMarkers(points, size(), m_view.ToScreen(0, 0, size()));
+    return layout;
+}
+
+QString OverviewCanvas::ShownName(const Marker& marker) const {
+    const QString name = NameOf ? NameOf(marker) : QString();
+    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
+const QRectF& OverviewCanvas::NameTextOf(std::size_t index) const {
+    QRectF& box = m_nameText[index];
+    if (box.isNull()) {
+        box = NameTextBox(QFontMetricsF(font(), this), ShownName(m_markers[index]));
+    }
+    return box;
+}
+
+const OverviewCanvas::Layout& OverviewCanvas::CurrentLayoutWithNames() const {
+    const Layout& current = CurrentLayout();
+    Layout& layout = m_layout;
+    if (layout.NamesPlaced) {
+        return current;
+    }
+    layout.NamesPlaced = true;
+    layout.Names.clear();
+    layout.NameIndex.clear();
+    if (!NameOf) {
+        return current;
+    }
+    const MarkerLayout& markers = layout.Markers;
+    std::vector<NameObstacle> obstacles;
+    for (const std::vector<std::size_t>* drawn : {&markers.Unselected, &markers.Selected}) {
+        for (const std::size_t i : *drawn) {
+            obstacles.push_back({MarkerBox(ScreenOf(*layout.Order[i]), markers.Radius[i]), i});
+        }
+    }
+    for (const MarkerCluster& cluster : markers.Clusters) {
+        obstacles.push_back({MarkerBox(cluster.At, cluster.Radius), NameObstacle::NoOwner});
+    }
+    for (const OverviewOverlay* overlay : m_overlays) {
+        obstacles.push_back({overlay->Area(size()), NameObstacle::NoOwner});
+    }
+    // The selected ones first, then the others; the topmost first in each.
+    std::vector<NameToPlace> names;
+    for (const std::vector<std::size_t>* drawn : {&markers.Selected, &markers.Unselected}) {
+        for (auto it = drawn->rbegin(); it != drawn->rend(); ++it) {
+            const Marker& marker = *layout.Order[*it];
+            const auto index = static_cast<std::size_t>(&marker - m_markers.data());
+            names.push_back({*it, ScreenOf(marker), markers.Radius[*it], NameTextOf(index).size()});
+        }
+    }
+    const std::vector<QRectF> placed = PlaceNames(names, obstacles, size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!placed[i].isEmpty()) {
+            const Marker& marker = *layout.Order[names[i].Owner];
+            layout.Names.push_back({marker, placed[i]});
+            layout.NameIndex.push_back(static_cast<std::size_t>(&marker - m_markers.data()));
+        }
+    }
+    return current;
+}
+
+std::vector<OverviewCanvas::Cluster> OverviewCanvas::Clusters() const {
+    const Layout& layout = CurrentLayout();
+    std::vector<Cluster> clusters;
+    for (const MarkerCluster& cluster : layout.Markers.Clusters) {
+        Cluster shown{cluster.At, cluster.Radius, {}};
+        for (const std::size_t member : cluster.Members) {
+            shown.Members.push_back(*layout.Order[member]);
+        }
+        clusters.push_back(std::move(shown));
+    }
+    return clusters;
+}
+
+std::vector<OverviewCanvas::PlacedName> OverviewCanvas::PlacedNames() const {
+    return CurrentLayoutWithNames().Names;
+}
+
+double OverviewCanvas::MarkerRadius(const Marker& marker) const {
+    const Layout& layout = CurrentLayout();
+    const std::ptrdiff_t index = &marker - m_markers.data();
+    if (index >= 0 && static_cast<std::size_t>(index) < m_markers.size()) {
+        return layout.Markers.Radius[layout.IndexOf[static_cast<std::size_t>(index)]];
+    }
+    for (std::size_t i = 0; i < layout.Order.size(); ++i) {
+        if (layout.Order[i]->Kind == marker.Kind && layout.Order[i]->Row == marker.Row) {
+            return layout.Markers.Radius[i];
+        }
+    }
+    return 0;
+}
+
+double OverviewCanvas::GridUnits() const {
+    return GridSpacing(m_view.Scale);
+}
+
+QString OverviewCanvas::CornerText() const {
+    const QString scale = GridScaleText(GridUnits());
+    if (!m_cursor) {
+        return scale;
+    }
+    return CursorText(m_view.ToMap(*m_cursor, size())) + QLatin1Char('\n') + scale;
+}
+
+std::optional<std::size_t> OverviewCanvas::SingleAt(QPointF point, const Layout& layout) const {
+    const MarkerLayout& markers = layout.Markers;
+    for (auto it = markers.Selected.rbegin(); it != markers.Selected.rend(); ++it) {
+        if (Within(point, ScreenOf(*layout.Order[*it]), markers.Radius[*it] + 1)) {
+            return *it;
+        }
+    }
+    if (ClusterIndexAt(point, layout)) {
+        return std::nullopt;
+    }
+    for (auto it = markers.Unselected.rbegin(); it != markers.Unselected.rend(); ++it) {
+        if (Within(point, ScreenOf(*layout.Order[*it]), markers.Radius[*it] + 1)) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> OverviewCanvas::ClusterIndexAt(QPointF point,
+                                                          const Layout& layout) const {
+    const std::vector<MarkerCluster>& clusters = layout.Markers.Clusters;
+    for (std::size_t i = clusters.size(); i-- > 0;) {
+        if (Within(point, clusters[i].At, clusters[i].Radius)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<OverviewCanvas::Cluster> OverviewCanvas::ClusterAt(QPointF point) const {
+    const Layout& layout = CurrentLayout();
+    const MarkerLayout& markers = layout.Markers;
+    for (const std::size_t i : markers.Selected) {
+        if (Within(point, ScreenOf(*layout.Order[i]), markers.Radius[i] + 1)) {
+            return std::nullopt; // a selected marker is drawn over it
+        }
+    }
+    const std::optional<std::size_t> index = ClusterIndexAt(point, layout);
+    if (!index) {
+        return std::nullopt;
+    }
+    const MarkerCluster& cluster = markers.Clusters[*index];
+    Cluster shown{cluster.At, cluster.Radius, {}};
+    for (const std::size_t member : cluster.Members) {
+        shown.Members.push_back(*layout.Order[member]);
+    }
+    return shown;
 }
 
 std::optional<OverviewCanvas::Marker> OverviewCanvas::MarkerAt(QPointF point) const {
-    const std::vector<const Marker*> order = DrawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const QPointF centre = ScreenOf(**it);
-        const double r = MarkerRadius(**it) + 1;
-        const QPointF d = point - centre;
-        if (d.x() * d.x() + d.y() * d.y() <= r * r) {
-            return **it;
-        }
+    const Layout& layout = CurrentLayout();
+    if (const std::optional<std::size_t> index = SingleAt(point, layout)) {
+        return *layout.Order[*index];
     }
     return std::nullopt;
 }
@@ -153,17 +355,37 @@ std::vector<OverviewCanvas::Marker> OverviewCanvas::MarkersIn(const QRectF& rect
 }
 
 QString OverviewCanvas::NamesAt(QPointF point) const {
+    const Layout& layout = CurrentLayout();
+    const MarkerLayout& markers = layout.Markers;
     QStringList names;
-    const std::vector<const Marker*> order = DrawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const QPointF d = point - ScreenOf(**it);
-        const double r = MarkerRadius(**it) + 1;
-        if (d.x() * d.x() + d.y() * d.y() <= r * r) {
-            const QString name = NameOf ? NameOf(**it) : QString();
-            names << (((*it)->Kind == core::WeaponKind ? QStringLiteral("Weapon: ")
-                                                       : QStringLiteral("Item: ")) +
-                      (name.isEmpty() ? QStringLiteral("(no name)") : name));
+    const auto add = [&](const Marker& marker) {
+        names << ((marker.Kind == core::WeaponKind ? QStringLiteral("Weapon: ")
+                                                   : QStringLiteral("Item: ")) +
+                  ShownName(marker));
+    };
+    for (const std::vector<std::size_t>* drawn : {&markers.Selected, &markers.Unselected}) {
+        for (auto it = drawn->rbegin(); it != drawn->rend(); ++it) {
+            if (Within(point, ScreenOf(*layout.Order[*it]), markers.Radius[*it] + 1)) {
+                add(*layout.Order[*it]);
+            }
         }
+    }
+    std::size_t more = 0;
+    for (std::size_t i = markers.Clusters.size(); i-- > 0;) {
+        const MarkerCluster& cluster = markers.Clusters[i];
+        if (!Within(point, cluster.At, cluster.Radius)) {
+            continue;
+        }
+        for (const std::size_t member : cluster.Members) {
+            if (names.size() < TooltipNames) {
+                add(*layout.Order[member]);
+            } else {
+                ++more;
+            }
+        }
+    }
+    if (more > 0) {
+        names << QStringLiteral("and ") + QString::number(more) + QStringLiteral(" more");
     }
     return names.join(QLatin1Char('\n'));
 }
@@ -214,6 +436,7 @@ void OverviewCanvas::AddOverlay(OverviewOverlay* overlay) {
     if (overlay != nullptr &&
         std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end()) {
         m_overlays.push_back(overlay);
+        Relayout();
         update();
     }
 }
@@ -222,7 +445,11 @@ void OverviewCanvas::RemoveOverlay(OverviewOverlay* overlay) {
     if (m_pressedOverlay == overlay) {
         m_pressedOverlay = nullptr;
     }
-    m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), overlay), m_overlays.end());
+    if (overlay != m_corner.get()) {
+        m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), overlay),
+                         m_overlays.end());
+    }
+    Relayout();
     update();
 }
 
@@ -242,74 +469,177 @@ void OverviewCanvas::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void OverviewCanvas::paintEvent(QPaintEvent*) {
+void OverviewCanvas::DrawGrid(QImage& image) const {
+    const double spacing = GridUnits();
+    const QPointF topLeft = m_view.ToMap(QPointF(0, 0), image.size());
+    const QPointF bottomRight = m_view.ToMap(QPointF(image.width(), image.height()), image.size());
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    for (const double x : GridLines(topLeft.x(), bottomRight.x(), spacing)) {
+        const int column = static_cast<int>(std::floor(m_view.ToScreen(x, 0, image.size()).x()));
+        if (column >= 0 && column < image.width()) {
+            for (int y = 0; y < image.height(); ++y) {
+                bits[y * stride + column] = GridColour;
+            }
+        }
+    }
+    for (const double y : GridLines(bottomRight.y(), topLeft.y(), spacing)) {
+        const int row = static_cast<int>(std::floor(m_view.ToScreen(0, y, image.size()).y()));
+        if (row >= 0 && row < image.height()) {
+            std::fill_n(bits + row * stride, image.width(), GridColour);
+        }
+    }
+}
+
+QColor OverviewCanvas::ClusterColour(const MarkerCluster& cluster, const Layout& layout) const {
+    std::optional<QRgb> shared;
+    for (const std::size_t member : cluster.Members) {
+        const Marker& marker = *layout.Order[member];
+        const QRgb colour = (ColourOf ? ColourOf(marker) : KindColour(marker.Kind)).rgb();
+        if (shared && *shared != colour) {
+            return MixedClusterColour;
+        }
+        shared = colour;
+    }
+    return shared ? QColor::fromRgb(*shared) : MixedClusterColour;
+}
+
+const QImage& OverviewCanvas::ClusterSprite(std::size_t count, double radius, QColor fill) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(count) << 32) ^
+                              (static_cast<std::uint64_t>(fill.rgb() & 0xFFFFFFu) << 8) ^
+                              static_cast<std::uint64_t>(radius);
+    auto found = m_clusterSprites.find(key);
+    if (found != m_clusterSprites.end()) {
+        return found->second;
+    }
+    if (m_clusterSprites.size() > 4096) {
+        m_clusterSprites.clear();
+    }
+    const int side = static_cast<int>(std::ceil(2 * radius)) + 4;
+    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter painter(&sprite);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF at(side / 2.0, side / 2.0);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(fill);
+        painter.drawEllipse(at, radius, radius);
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPixelSize(std::max(9, static_cast<int>(radius)));
+        painter.setFont(bold);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString::number(count));
+    }
+    return m_clusterSprites.emplace(key, std::move(sprite)).first->second;
+}
+
+void OverviewCanvas::paintEvent(QPaintEvent* event) {
     const QSize pixels = size();
+    const QRect cornerDirty = std::exchange(m_cornerDirty, QRect());
+    if (m_frameDrawn && m_layout.Valid && m_layout.Size == pixels && m_layout.View == m_view &&
+        m_pictureGeneration == m_geometryGeneration && m_frame.size() == pixels &&
+        !cornerDirty.isEmpty() && (event->region() - QRegion(cornerDirty)).isEmpty()) {
+        // Only the corner moved with the cursor: the picture beneath it stays as drawn.
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawImage(0, 0, m_frame);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        DrawNamesAndOverlays(painter, m_layout);
+        return;
+    }
     if (m_picture.size() != pixels || m_pictureGeneration != m_geometryGeneration ||
         m_pictureView.CentreX != m_view.CentreX || m_pictureView.CentreY != m_view.CentreY ||
         m_pictureView.Scale != m_view.Scale) {
         m_picture = QImage(pixels, QImage::Format_RGB32);
         m_picture.fill(Background);
+        DrawGrid(m_picture);
         if (m_pictureGeneration != m_geometryGeneration) {
             m_edges.SetEdges(m_geometry != nullptr ? &m_geometry->Edges : nullptr,
                              m_geometry != nullptr ? m_geometry->Extent : readers::Extent2{});
         }
         m_edges.Draw(m_picture, m_view, EdgeColour);
+        if (m_geometry != nullptr) {
+            // The other entities, as small grey squares.
+            auto* bits = reinterpret_cast<QRgb*>(m_picture.bits());
+            const qsizetype stride = m_picture.bytesPerLine() / 4;
+            for (const readers::Point2 entity : m_geometry->Entities) {
+                const QPointF at = m_view.ToScreen(entity.X, entity.Y, pixels);
+                if (!(at.x() >= -2 && at.y() >= -2 && at.x() <= pixels.width() + 2 &&
+                      at.y() <= pixels.height() + 2)) {
+                    continue;
+                }
+                const int x = static_cast<int>(std::floor(at.x()));
+                const int y = static_cast<int>(std::floor(at.y()));
+                for (int dy = std::max(0, y - 1); dy <= std::min(pixels.height() - 1, y + 1);
+                     ++dy) {
+                    for (int dx = std::max(0, x - 1); dx <= std::min(pixels.width() - 1, x + 1);
+                         ++dx) {
+                        bits[dy * stride + dx] = EntityColour;
+                    }
+                }
+            }
+        }
         m_pictureView = m_view;
         m_pictureGeneration = m_geometryGeneration;
     }
-    QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
-    painter.setRenderHint(QPainter::Antialiasing, true);
 
-    if (m_geometry != nullptr) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(EntityColour);
-        for (const readers::Point2 entity : m_geometry->Entities) {
-            const QPointF at = m_view.ToScreen(entity.X, entity.Y, pixels);
-            if (at.x() >= -2 && at.y() >= -2 && at.x() <= pixels.width() + 2 &&
-                at.y() <= pixels.height() + 2) {
-                painter.drawRect(QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3));
-            }
+    // The markers, each a small picture laid over the map: those not selected, the clusters
+    // over them, the selected ones on top.
+    const Layout& layout = CurrentLayoutWithNames();
+    const MarkerLayout& markers = layout.Markers;
+    m_frame = m_picture.copy();
+    const auto lay = [&](std::size_t i, bool selected) {
+        const Marker& marker = *layout.Order[i];
+        const double r = Quartered(markers.Radius[i]);
+        MarkerLook look;
+        look.Shape = marker.Kind == core::WeaponKind ? MarkerShape::Triangle : MarkerShape::Circle;
+        look.Radius = r;
+        if (selected) {
+            look.Fill = SelectedFill.rgb();
+            look.Outline = qRgb(0, 0, 0);
+            look.OutlineWidth = std::min(2.5, Quartered(r * 0.3));
+        } else {
+            const QColor colour = ColourOf ? ColourOf(marker) : KindColour(marker.Kind);
+            look.Fill = colour.rgb();
+            look.Outline = colour.darker(160).rgb();
+            look.OutlineWidth = 1;
         }
+        LaySprite(m_frame, m_sprites.Of(look), ScreenOf(marker));
+    };
+    for (const std::size_t i : markers.Unselected) {
+        lay(i, false);
+    }
+    for (const MarkerCluster& cluster : markers.Clusters) {
+        LaySprite(
+            m_frame,
+            ClusterSprite(cluster.Members.size(), cluster.Radius, ClusterColour(cluster, layout)),
+            cluster.At);
+    }
+    for (const std::size_t i : markers.Selected) {
+        lay(i, true);
     }
 
-    const bool names = m_view.Scale >= NameScale;
-    for (const Marker* marker : DrawOrder()) {
-        const QPointF at = ScreenOf(*marker);
-        const double r = MarkerRadius(*marker);
-        if (at.x() < -r - 200 || at.y() < -r - 20 || at.x() > pixels.width() + r ||
-            at.y() > pixels.height() + r) {
-            continue;
-        }
-        const bool selected = IsSelected(*marker);
-        const QColor colour = ColourOf ? ColourOf(*marker) : KindColour(marker->Kind);
-        painter.setPen(QPen(selected ? Qt::black : colour.darker(160), selected ? 2.5 : 1));
-        painter.setBrush(selected ? SelectedFill : colour);
-        if (marker->Kind == core::WeaponKind) {
-            QPainterPath triangle;
-            triangle.moveTo(at.x(), at.y() - r);
-            triangle.lineTo(at.x() + r * 0.95, at.y() + r * 0.7);
-            triangle.lineTo(at.x() - r * 0.95, at.y() + r * 0.7);
-            triangle.closeSubpath();
-            painter.drawPath(triangle);
-        } else {
-            painter.drawEllipse(at, r * 0.8, r * 0.8);
-        }
-        if (names && NameOf) {
-            painter.setPen(selected ? Qt::black : QColor(60, 60, 60));
-            const QString name = NameOf(*marker);
-            const QString shown = name.isEmpty() ? QStringLiteral("(no name)") : name;
-            const QRectF text = NameTextBox(QFontMetricsF(painter.font(), this), shown);
-            QRectF box = NameBox(at, r, text.size(), pixels);
-            // On whole pixels, so that the letters are drawn where the box says: the text is
-            // drawn from its baseline and never cut to the box.
-            box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
-            painter.drawText(box.topLeft() - text.topLeft(), shown);
-        }
+    m_frameDrawn = true;
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_frame);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    DrawNamesAndOverlays(painter, layout);
+}
+
+void OverviewCanvas::DrawNamesAndOverlays(QPainter& painter, const Layout& layout) {
+    // The names where they overlap nothing: the text is drawn from its baseline, on the whole
+    // pixels of its box, and never cut to it.
+    for (std::size_t i = 0; i < layout.Names.size(); ++i) {
+        const PlacedName& name = layout.Names[i];
+        const std::size_t index = layout.NameIndex[i];
+        painter.setPen(IsSelected(name.Of) ? Qt::black : QColor(60, 60, 60));
+        painter.drawText(name.Box.topLeft() - NameTextOf(index).topLeft(), ShownName(name.Of));
     }
     for (OverviewOverlay* overlay : m_overlays) {
         painter.save();
-        overlay->Paint(painter, pixels);
+        overlay->Paint(painter, size());
         painter.restore();
     }
 }
@@ -334,6 +664,7 @@ void OverviewCanvas::mousePressEvent(QMouseEvent* event) {
 
 void OverviewCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
+    MoveCursor(at);
     if (m_panning) {
         PanBy(at - m_lastAt);
         m_lastAt = at;
@@ -372,15 +703,48 @@ void OverviewCanvas::mouseReleaseEvent(QMouseEvent* event) {
         }
         return;
     }
+    if (const std::optional<Cluster> cluster = ClusterAt(event->position())) {
+        if (ClusterClicked) {
+            ClusterClicked(cluster->Members, event->modifiers());
+        }
+        return;
+    }
     if (const std::optional<Marker> marker = MarkerAt(event->position()); marker && MarkerClicked) {
         MarkerClicked(*marker, event->modifiers());
     }
 }
 
+void OverviewCanvas::MoveCursor(std::optional<QPointF> at) {
+    const QRect before = m_corner->Area(size()).toAlignedRect();
+    m_cursor = at;
+    // Only the corner changes: the picture beneath it is kept (see paintEvent).
+    const QRect corner = before | m_corner->Area(size()).toAlignedRect();
+    m_cornerDirty |= corner;
+    update(corner);
+}
+
+void OverviewCanvas::leaveEvent(QEvent* event) {
+    MoveCursor(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void OverviewCanvas::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        m_nameText.assign(m_markers.size(), QRectF());
+        m_clusterSprites.clear();
+        Relayout();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void OverviewCanvas::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps != 0) {
-        ZoomAt(event->position(), std::pow(1.25, steps));
+        // Into a cluster about its middle, so that its markers spread out around it.
+        const std::optional<Cluster> cluster =
+            steps > 0 ? ClusterAt(event->position()) : std::nullopt;
+        ZoomAt(cluster ? cluster->At : event->position(), std::pow(1.25, steps));
     }
     event->accept();
 }

@@ -3,6 +3,8 @@
 #include "core/MapState.h"
 #include "readers/MapGeometry.h"
 #include "ui/overview/EdgeLayer.h"
+#include "ui/overview/MarkerLayout.h"
+#include "ui/overview/MarkerSprites.h"
 #include "ui/overview/OverviewView.h"
 
 #include <QColor>
@@ -14,9 +16,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+class QPainter;
 class QRubberBand;
 
 namespace tambrix::ui {
@@ -28,11 +33,6 @@ class OverviewOverlay;
 /// (an underscore may sit below the font's descent). In whole pixels.
 QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name);
 
-/// Where the name of a marker centred at `at`, of `radius` pixels, stands in a picture of
-/// `picture` pixels: a box of `text` beside the marker, to its right, or to its left where the
-/// right would run out of the picture; moved up or down as far as it takes to stay inside.
-QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture);
-
 /// The picture of the Map Overview: the map's shape, its other entities and its spawn points,
 /// with the mouse and the keys that move it and select spawn points.
 class OverviewCanvas : public QWidget {
@@ -40,6 +40,7 @@ class OverviewCanvas : public QWidget {
 
 public:
     explicit OverviewCanvas(QWidget* parent = nullptr);
+    ~OverviewCanvas() override;
 
     /// One spawn point with a position, by its list row.
     struct Marker {
@@ -67,10 +68,36 @@ public:
     void Fit();
     /// True once the user moved or zoomed the picture.
     bool Moved() const { return m_moved; }
-    /// The names of the spawn points shown beside their markers from this many pixels per unit.
-    static constexpr double NameScale = 0.3;
 
-    /// The marker drawn topmost at `point` (widget pixels), or nothing.
+    /// Markers drawn once, with their count, where many fall on the same few pixels.
+    struct Cluster {
+        QPointF At; ///< its middle, in widget pixels
+        double Radius;
+        std::vector<Marker> Members;
+    };
+    /// The clusters of the picture as it is drawn now.
+    std::vector<Cluster> Clusters() const;
+    /// The cluster drawn topmost at `point` (widget pixels), or nothing.
+    std::optional<Cluster> ClusterAt(QPointF point) const;
+    /// A name drawn beside its marker: the marker and the box of the name (widget pixels).
+    struct PlacedName {
+        Marker Of;
+        QRectF Box;
+    };
+    /// The names of the picture as it is drawn now; never two overlap.
+    std::vector<PlacedName> PlacedNames() const;
+    /// The radius `marker` is drawn with now, or 0 where it is not drawn on its own (outside the
+    /// picture, or in a cluster).
+    double MarkerRadius(const Marker& marker) const;
+
+    /// The map units between the lines of the grid at this zoom (a power of two).
+    double GridUnits() const;
+    /// What the corner of the picture shows: the map coordinates of the cursor (while it is over
+    /// the picture) above the scale, "grid 256 units".
+    QString CornerText() const;
+
+    /// The marker drawn topmost at `point` (widget pixels), or nothing: also nothing where a
+    /// cluster is drawn over the markers there.
     std::optional<Marker> MarkerAt(QPointF point) const;
     /// Every marker inside `rect` (widget pixels).
     std::vector<Marker> MarkersIn(const QRectF& rect) const;
@@ -78,7 +105,7 @@ public:
     QPointF ScreenOf(const Marker& marker) const {
         return m_view.ToScreen(marker.Map.x(), marker.Map.y(), size());
     }
-    /// The names a tooltip at `point` shows: of every marker under it.
+    /// The names a tooltip at `point` shows: of every marker under it, those of a cluster too.
     QString NamesAt(QPointF point) const;
     /// Brings the selected markers of `kind` (nothing: of both kinds) into view when one of them
     /// is outside it.
@@ -93,6 +120,9 @@ public:
     std::function<void(const Marker& marker, Qt::KeyboardModifiers modifiers)> MarkerClicked;
     std::function<void(const std::vector<Marker>& markers, Qt::KeyboardModifiers modifiers)>
         BandSelected;
+    /// A click on the count of a cluster: its markers.
+    std::function<void(const std::vector<Marker>& markers, Qt::KeyboardModifiers modifiers)>
+        ClusterClicked;
     /// The uniquename of a marker, for tooltips and labels.
     std::function<QString(const Marker& marker)> NameOf;
     /// The colour a marker is filled with while not selected; unset, the colour of its kind
@@ -111,11 +141,42 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    /// The markers in the order they are drawn: the last one is on top.
-    std::vector<const Marker*> DrawOrder() const;
-    double MarkerRadius(const Marker& marker) const;
+    class Corner;
+
+    /// The markers in the order they are drawn (the last one on top), and where they stand in
+    /// the picture as it is now.
+    struct Layout {
+        std::vector<const Marker*> Order;
+        MarkerLayout Markers;
+        std::vector<std::size_t> IndexOf; ///< by marker of m_markers: its place in Order
+        std::vector<PlacedName> Names;
+        std::vector<std::size_t> NameIndex; ///< by name: its marker's place in m_markers
+        bool NamesPlaced = false;
+        QSize Size;
+        OverviewView View;
+        bool Valid = false;
+    };
+    const Layout& CurrentLayout() const;
+    const Layout& CurrentLayoutWithNames() const;
+    void Relayout() { m_layout.Valid = false; }
+    /// The box of the name of marker `index` of m_markers drawn from its baseline, and its text.
+    const QRectF& NameTextOf(std::size_t index) const;
+    QString ShownName(const Marker& marker) const;
+    /// The fill of a cluster: that of its markers when they share one, else a grey.
+    QColor ClusterColour(const MarkerCluster& cluster, const Layout& layout) const;
+    const QImage& ClusterSprite(std::size_t count, double radius, QColor fill);
+    /// The index in the layout's order of the marker drawn topmost at `point`, and the cluster
+    /// drawn topmost there, when that is above any marker.
+    std::optional<std::size_t> SingleAt(QPointF point, const Layout& layout) const;
+    std::optional<std::size_t> ClusterIndexAt(QPointF point, const Layout& layout) const;
+    void DrawGrid(QImage& image) const;
+    /// The cursor over the picture, or none; the corner follows it.
+    void MoveCursor(std::optional<QPointF> at);
+    void DrawNamesAndOverlays(QPainter& painter, const Layout& layout);
     void ZoomAt(QPointF point, double factor);
     void PanBy(QPointF pixels);
     QRectF Bounds() const;
@@ -139,6 +200,15 @@ private:
     OverviewView m_pictureView;
     std::uint64_t m_pictureGeneration = 0; ///< the shape m_picture and m_edges were made of
     std::vector<OverviewOverlay*> m_overlays;
+    std::unique_ptr<Corner> m_corner; ///< the cursor's coordinates and the scale
+    std::optional<QPointF> m_cursor;  ///< over the picture
+    mutable Layout m_layout;
+    mutable std::vector<QRectF> m_nameText; ///< by marker of m_markers; null until measured
+    MarkerSprites m_sprites;
+    std::unordered_map<std::uint64_t, QImage> m_clusterSprites;
+    QImage m_frame; ///< the picture with the markers, as last drawn
+    bool m_frameDrawn = false;
+    QRect m_cornerDirty; ///< the part of the picture only the corner's change asks to draw
     OverviewOverlay* m_pressedOverlay = nullptr; ///< the one a left press went to
 };
 

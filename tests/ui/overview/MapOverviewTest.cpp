@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -97,12 +99,13 @@ MapOverview* OpenOverview(MainFixture& f, const std::vector<Placed>& spawners,
     return overview;
 }
 
-/// The smallest rectangle around the pixels of `image` inside `area` that are not `background`.
-QRect Ink(const QImage& image, const QRect& area, QRgb background) {
+/// The smallest rectangle around the dark pixels of `image` inside `area`: those of text, not
+/// those of the grid's lines.
+QRect DarkInk(const QImage& image, const QRect& area) {
     QRect ink;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.pixel(x, y) != background) {
+            if (qGray(image.pixel(x, y)) < 200) {
                 ink |= QRect(x, y, 1, 1);
             }
         }
@@ -198,6 +201,17 @@ void Drag(QWidget* canvas, QPoint from, QPoint to, Qt::KeyboardModifiers modifie
     QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, to);
 }
 
+/// `count` spawn points of `classname` named `prefix`0, 1, ... within a few units of (x, y).
+std::vector<Placed> Crowd(const std::string& classname, const std::string& prefix, int count, int x,
+                          int y) {
+    std::vector<Placed> crowd;
+    for (int i = 0; i < count; ++i) {
+        crowd.push_back({classname, prefix + std::to_string(i),
+                         std::to_string(x + i % 4) + " " + std::to_string(y + i % 3) + " 0"});
+    }
+    return crowd;
+}
+
 /// A square in the top left corner of the picture that records the clicks it gets.
 struct CornerOverlay : OverviewOverlay {
     QRectF Box;
@@ -244,6 +258,15 @@ private slots:
     void namesAreDrawnWhole();
     void aNewShapeAtTheSameAddressIsDrawnAnew_data();
     void aNewShapeAtTheSameAddressIsDrawnAnew();
+    void clusterClickSelectsExactlyItsSpawnPoints_data();
+    void clusterClickSelectsExactlyItsSpawnPoints();
+    void wheelOverAClusterZoomsIntoIt();
+    void namesNeverOverlapAtAnyZoom_data();
+    void namesNeverOverlapAtAnyZoom();
+    void gridFollowsTheZoomWithTheScaleInTheCorner_data();
+    void gridFollowsTheZoomWithTheScaleInTheCorner();
+    void selectedMarkersAreDrawnOnTop_data();
+    void selectedMarkersAreDrawnOnTop();
 };
 
 void MapOverviewTest::viewMenuStandsBeforeOutputAndWaitsForAMap() {
@@ -679,14 +702,14 @@ void MapOverviewTest::namesAreDrawnWhole_data() {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<QPoint>("marker");
     // Sizes at which the underscore of these fonts sits a pixel below the font's descent; a
-    // picture of 400 x 300.
+    // picture of 500 x 300, the marker clear of the corner that shows the scale.
     for (const auto& [family, pixels] : {std::pair<const char*, int>{"DejaVu Sans", 15},
                                          {"DejaVu Sans", 19},
                                          {"DejaVu Serif", 9}}) {
         const QByteArray font = QByteArray(family) + ' ' + QByteArray::number(pixels) + " px";
-        QTest::newRow(font + ", in the middle") << family << pixels << QPoint(100, 150);
-        QTest::newRow(font + ", at the bottom edge") << family << pixels << QPoint(100, 299);
-        QTest::newRow(font + ", at the top edge") << family << pixels << QPoint(100, 0);
+        QTest::newRow(font + ", in the middle") << family << pixels << QPoint(200, 150);
+        QTest::newRow(font + ", at the bottom edge") << family << pixels << QPoint(200, 299);
+        QTest::newRow(font + ", at the top edge") << family << pixels << QPoint(200, 0);
     }
 }
 
@@ -699,31 +722,36 @@ void MapOverviewTest::namesAreDrawnWhole() {
     font.setPixelSize(pixels);
     // The name as it looks drawn freely: every letter and both underscores.
     QImage free(400, 100, QImage::Format_RGB32);
-    free.fill(0xFFFFFFFFu);
+    free.fill(qRgb(250, 250, 247)); // the ground of the overview
     {
         QPainter painter(&free);
         painter.setFont(font);
+        painter.setPen(QColor(60, 60, 60)); // as the names are drawn
         painter.drawText(QPoint(20, 50), name);
     }
-    const QRect whole = Ink(free, free.rect(), 0xFFFFFFFFu);
+    const QRect whole = DarkInk(free, free.rect());
     QVERIFY(!whole.isEmpty());
 
-    std::unique_ptr<OverviewCanvas> canvas = ShownCanvas(QSize(400, 300));
+    std::unique_ptr<OverviewCanvas> canvas = ShownCanvas(QSize(500, 300));
     QVERIFY(canvas != nullptr);
     canvas->setFont(font);
     canvas->NameOf = [&name](const OverviewCanvas::Marker&) { return name; };
     OverviewView view; // a unit a pixel: names shown
-    view.CentreX = 200 - marker.x();
+    view.CentreX = 250 - marker.x();
     view.CentreY = marker.y() - 150;
     canvas->SetView(view);
     canvas->SetMarkers({{core::WeaponKind, 0, QPointF(0, 0)}});
     QCOMPARE(canvas->View().ToScreen(0, 0, canvas->size()).toPoint(), marker);
     const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // Right of the marker only the name is drawn.
-    const QRect right(marker.x() + 8, 0, picture.width() - marker.x() - 8, picture.height());
-    const QRect drawn = Ink(picture, right, qRgb(250, 250, 247));
+    // Where the name is placed, to the right of its marker, and a little around, only its
+    // letters are dark (the grid's lines are light).
+    const std::vector<OverviewCanvas::PlacedName> names = canvas->PlacedNames();
+    QCOMPARE(names.size(), std::size_t{1});
+    QRect around = names.front().Box.toAlignedRect().adjusted(-3, -3, 3, 3) & picture.rect();
+    around.setLeft(std::max(around.left(), marker.x() + 8)); // right of the marker
+    const QRect drawn = DarkInk(picture, around);
     QCOMPARE(drawn.size(), whole.size());
-    QVERIFY(QRect(QPoint(0, 0), picture.size()).contains(drawn));
+    QVERIFY(QRect(QPoint(0, 0), picture.size()).contains(names.front().Box.toAlignedRect()));
 }
 
 void MapOverviewTest::aNewShapeAtTheSameAddressIsDrawnAnew_data() {
@@ -890,6 +918,240 @@ void MapOverviewTest::remembersItsPlaceFromTheMainWindow() {
     const QPoint left = overview->frameGeometry().topLeft() - f.window->frameGeometry().topLeft();
     f.Action("mnuExit")->trigger();
     QCOMPARE(OverviewPlace(), QRect(left, QSize(320, 210)));
+}
+
+void MapOverviewTest::clusterClickSelectsExactlyItsSpawnPoints_data() {
+    QTest::addColumn<int>("weapons");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<std::vector<int>>("weaponRows"); // selected after the click
+    QTest::addColumn<std::vector<int>>("itemRows");
+    // Standard's four weapons and three items come first; the crowd stands at (300, 300).
+    const auto from = [](int first, int count) {
+        std::vector<int> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.push_back(first + i);
+        }
+        return rows;
+    };
+    QTest::newRow("37 weapons") << 37 << 0 << int(Qt::NoModifier) << from(4, 37)
+                                << std::vector<int>{1};
+    QTest::newRow("weapons and items")
+        << 20 << 17 << int(Qt::NoModifier) << from(4, 20) << from(3, 17);
+    std::vector<int> added = from(4, 12);
+    added.insert(added.begin(), 0);
+    QTest::newRow("with Ctrl, added")
+        << 12 << 0 << int(Qt::ControlModifier) << added << std::vector<int>{1};
+}
+
+void MapOverviewTest::clusterClickSelectsExactlyItsSpawnPoints() {
+    QFETCH(int, weapons);
+    QFETCH(int, items);
+    QFETCH(int, modifiers);
+    QFETCH(std::vector<int>, weaponRows);
+    QFETCH(std::vector<int>, itemRows);
+    MainFixture f;
+    std::vector<Placed> map = Standard;
+    // Weapons after Standard's weapons, items after its items, in the lists.
+    const std::vector<Placed> crowd = Crowd("qm_weaponspawner", "crowd_w", weapons, 300, 300);
+    const std::vector<Placed> crowdItems = Crowd("qm_itemspawner", "crowd_i", items, 300, 300);
+    map.insert(map.end(), crowd.begin(), crowd.end());
+    map.insert(map.end(), crowdItems.begin(), crowdItems.end());
+    MapOverview* overview = OpenOverview(f, map);
+    QVERIFY(overview != nullptr);
+    SelectRows(f, core::WeaponKind, {0});
+    SelectRows(f, core::ItemKind, {1});
+    OverviewCanvas* canvas = overview->Canvas();
+    const std::vector<OverviewCanvas::Cluster> clusters = canvas->Clusters();
+    QCOMPARE(clusters.size(), std::size_t{1});
+    QCOMPARE(clusters.front().Members.size(), static_cast<std::size_t>(weapons + items));
+    // The count is drawn where the crowd stands, and a click on it selects the crowd.
+    QVERIFY((clusters.front().At - QPointF(At(*overview, 301.5, 301))).manhattanLength() < 3);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::KeyboardModifiers(modifiers),
+                      clusters.front().At.toPoint());
+    QCOMPARE(Selected(f, core::WeaponKind), weaponRows);
+    QCOMPARE(Selected(f, core::ItemKind), itemRows);
+    // Its hover lists its spawn points.
+    const QString names = canvas->NamesAt(clusters.front().At);
+    QVERIFY2(names.contains(weapons > 0 ? "Weapon: crowd_w0" : "Item: crowd_i0"),
+             qPrintable(names));
+}
+
+void MapOverviewTest::wheelOverAClusterZoomsIntoIt() {
+    MainFixture f;
+    std::vector<Placed> map = Standard;
+    const std::vector<Placed> crowd = Crowd("qm_weaponspawner", "crowd", 30, 300, 300);
+    map.insert(map.end(), crowd.begin(), crowd.end());
+    MapOverview* overview = OpenOverview(f, map);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    const double fitted = canvas->View().Scale;
+    // Step by step, until the crowd is drawn one by one.
+    for (int step = 0; step < 40 && !canvas->Clusters().empty(); ++step) {
+        const QPointF at = canvas->Clusters().front().At;
+        QWheelEvent wheel(at, canvas->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
+    QVERIFY(canvas->Clusters().empty());
+    QVERIFY(canvas->View().Scale > fitted);
+    // The crowd is still in view, each of its markers drawn.
+    for (int i = 0; i < 30; ++i) {
+        const OverviewCanvas::Marker marker{core::WeaponKind, 4 + i, {}};
+        QVERIFY(canvas->MarkerRadius(marker) >= SmallestRadius);
+    }
+}
+
+void MapOverviewTest::namesNeverOverlapAtAnyZoom_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("room"); // for the selected one's name
+    QTest::newRow("the whole map") << 1.0 << false;
+    QTest::newRow("zoomed in 2 x") << 2.0 << true;
+    QTest::newRow("zoomed in 5 x") << 5.0 << true;
+    QTest::newRow("zoomed out 2 x") << 0.5 << false;
+}
+
+void MapOverviewTest::namesNeverOverlapAtAnyZoom() {
+    QFETCH(double, zoom);
+    QFETCH(bool, room);
+    MainFixture f;
+    // A lattice of 400 spawn points with long names, 40 units apart.
+    std::vector<Placed> map;
+    for (int i = 0; i < 400; ++i) {
+        map.push_back(
+            {i % 2 == 0 ? "qm_weaponspawner" : "qm_itemspawner", "spawn_point_" + std::to_string(i),
+             std::to_string(-400 + i % 20 * 40) + " " + std::to_string(-400 + i / 20 * 40) + " 0"});
+    }
+    MapOverview* overview = OpenOverview(f, map);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    SelectRows(f, core::WeaponKind, {105}); // in the middle
+    OverviewView view = canvas->View();
+    view.CentreX = view.CentreY = 0;
+    view.Scale *= zoom;
+    canvas->SetView(view);
+    const std::vector<OverviewCanvas::PlacedName> names = canvas->PlacedNames();
+    QVERIFY(!names.empty());
+    const QRectF picture(QPointF(0, 0), QSizeF(canvas->size()));
+    std::vector<OverviewCanvas::Marker> drawn;
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        for (int row = 0; row < 200; ++row) {
+            drawn.push_back({kind, row, {}});
+        }
+    }
+    for (std::size_t a = 0; a < names.size(); ++a) {
+        QVERIFY(picture.contains(names[a].Box));
+        for (std::size_t b = a + 1; b < names.size(); ++b) {
+            QVERIFY2(!names[a].Box.intersects(names[b].Box),
+                     qPrintable(QString::number(a) + " " + QString::number(b)));
+        }
+        // Clear of every other marker drawn.
+        for (const OverviewCanvas::Marker& marker : drawn) {
+            const double r = canvas->MarkerRadius(marker);
+            if (r == 0 || (marker.Kind == names[a].Of.Kind && marker.Row == names[a].Of.Row)) {
+                continue;
+            }
+            const std::vector<OverviewCanvas::Marker>& shown = canvas->Markers();
+            const auto it = std::find_if(shown.begin(), shown.end(), [&](const auto& m) {
+                return m.Kind == marker.Kind && m.Row == marker.Row;
+            });
+            QVERIFY(it != shown.end());
+            const QPointF at = canvas->ScreenOf(*it);
+            QVERIFY(!names[a].Box.intersects(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r)));
+        }
+        for (const OverviewCanvas::Cluster& cluster : canvas->Clusters()) {
+            QVERIFY(!names[a].Box.intersects(QRectF(cluster.At.x() - cluster.Radius,
+                                                    cluster.At.y() - cluster.Radius,
+                                                    2 * cluster.Radius, 2 * cluster.Radius)));
+        }
+    }
+    // The selected one's name comes first, where there is room for it between the markers.
+    if (room) {
+        QVERIFY(std::any_of(names.begin(), names.end(), [](const auto& name) {
+            return name.Of.Kind == core::WeaponKind && name.Of.Row == 105;
+        }));
+    }
+}
+
+void MapOverviewTest::gridFollowsTheZoomWithTheScaleInTheCorner_data() {
+    QTest::addColumn<double>("zoom");
+    for (const double zoom : {1.0, 1.3, 2.0, 3.7, 16.0, 100.0, 0.5, 0.01}) {
+        QTest::newRow(qPrintable(QStringLiteral("zoom ") + QString::number(zoom))) << zoom;
+    }
+}
+
+void MapOverviewTest::gridFollowsTheZoomWithTheScaleInTheCorner() {
+    QFETCH(double, zoom);
+    MainFixture f;
+    MapOverview* overview = OpenOverview(f, Standard);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    OverviewView view = canvas->View();
+    view.Scale = std::clamp(view.Scale * zoom, LeastScale, GreatestScale);
+    canvas->SetView(view);
+    const double units = canvas->GridUnits();
+    QCOMPARE(std::exp2(std::round(std::log2(units))), units); // a power of two
+    QVERIFY(units * view.Scale >= 20 && units * view.Scale <= 80);
+    const QString scale = QStringLiteral("grid ") + QString::number(units, 'f', 0) +
+                          (units == 1 ? QStringLiteral(" unit") : QStringLiteral(" units"));
+    QCOMPARE(canvas->CornerText(), scale);
+    // The cursor's map coordinates above it, while it is over the picture.
+    const QPoint cursor(123, 77);
+    QMouseEvent move(QEvent::MouseMove, QPointF(cursor), canvas->mapToGlobal(QPointF(cursor)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const QPointF map = canvas->View().ToMap(QPointF(cursor), canvas->size());
+    const QStringList lines = canvas->CornerText().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1], scale);
+    const QStringList xy = lines[0].split(", ");
+    QCOMPARE(xy.size(), 2);
+    QVERIFY2(std::abs(xy[0].toDouble() - map.x()) <= 0.5 &&
+                 std::abs(xy[1].toDouble() - map.y()) <= 0.5,
+             qPrintable(lines[0]));
+    // Its lines are drawn: columns the grid apart carry its colour (but where the map's edges
+    // run along them).
+    const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int columns = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        columns += picture.pixel(x, 2) == qRgb(230, 230, 222) ? 1 : 0;
+    }
+    const double apart = units * view.Scale;
+    QVERIFY2(std::abs(columns - picture.width() / apart) <= 3,
+             qPrintable(QString::number(columns) + " lines " + QString::number(apart) + " apart"));
+}
+
+void MapOverviewTest::selectedMarkersAreDrawnOnTop_data() {
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("an item under a weapon") << "item";
+    QTest::newRow("a weapon in a crowd drawn as a count") << "crowd";
+    QTest::newRow("none: the weapon on top") << "";
+}
+
+void MapOverviewTest::selectedMarkersAreDrawnOnTop() {
+    QFETCH(QString, selected);
+    MainFixture f;
+    std::vector<Placed> map = {{"qm_itemspawner", "under", "-200 -200 0"},
+                               {"qm_weaponspawner", "over", "-200 -200 0"},
+                               {"qm_weaponspawner", "far", "400 400 0"}};
+    const std::vector<Placed> crowd = Crowd("qm_weaponspawner", "crowd", 20, 200, 200);
+    map.insert(map.end(), crowd.begin(), crowd.end());
+    MapOverview* overview = OpenOverview(f, map);
+    QVERIFY(overview != nullptr);
+    OverviewCanvas* canvas = overview->Canvas();
+    QPoint at = At(*overview, -200, -200);
+    if (selected == "item") {
+        SelectRows(f, core::ItemKind, {0});
+    } else if (selected == "crowd") {
+        SelectRows(f, core::WeaponKind, {2 + 7});
+        at = At(*overview, 200 + 7 % 4, 200 + 7 % 3);
+        QCOMPARE(canvas->Clusters().size(), std::size_t{1}); // the other 19
+    }
+    const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The middle of the marker drawn on top: the yellow of the selected, else the weapons'.
+    const QRgb middle = picture.pixel(at.x(), at.y() + 1);
+    QCOMPARE(QColor(middle), selected.isEmpty() ? OverviewCanvas::KindColour(core::WeaponKind)
+                                                : QColor(240, 228, 66));
 }
 
 QTEST_MAIN(MapOverviewTest)

@@ -1,0 +1,267 @@
+// Where the overview draws its markers, how large, which ones once with a count, where their
+// names go, and its grid: on pictures of their own, no window.
+
+#include "ui/overview/MarkerLayout.h"
+
+#include "ui/overview/OverviewGrid.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+using namespace tambrix::ui;
+
+namespace {
+
+/// `count` markers in a square lattice `step` pixels apart from `from`.
+std::vector<MarkerPoint> Lattice(QPointF from, int side, double step) {
+    std::vector<MarkerPoint> points;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            points.push_back({from + QPointF(x * step, y * step), false});
+        }
+    }
+    return points;
+}
+
+std::vector<MarkerPoint> OnePoint(QPointF at, int count, int selected = 0) {
+    std::vector<MarkerPoint> points;
+    for (int i = 0; i < count; ++i) {
+        points.push_back({at, i >= count - selected});
+    }
+    return points;
+}
+
+} // namespace
+
+class MarkerLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void crowdedMarkersAreCountedOnce_data();
+    void crowdedMarkersAreCountedOnce();
+    void markersKeepASizeAtWhichTheyAreToldApart_data();
+    void markersKeepASizeAtWhichTheyAreToldApart();
+    void clustersMoveWithTheMap();
+    void namesTakeTheFirstPlaceFreeOfOthers_data();
+    void namesTakeTheFirstPlaceFreeOfOthers();
+    void manyNamesNeverOverlap();
+    void gridLinesStandTwentyToEightyPixelsApart_data();
+    void gridLinesStandTwentyToEightyPixelsApart();
+    void cornerTexts_data();
+    void cornerTexts();
+};
+
+void MarkerLayoutTest::crowdedMarkersAreCountedOnce_data() {
+    QTest::addColumn<std::vector<MarkerPoint>>("markers");
+    QTest::addColumn<int>("clusters");
+    QTest::addColumn<int>("counted");  // markers in the first cluster
+    QTest::addColumn<int>("selected"); // drawn one by one on top
+    QTest::newRow("three apart") << std::vector<MarkerPoint>{{{50, 50}, false},
+                                                             {{150, 50}, false},
+                                                             {{50, 150}, true}}
+                                 << 0 << 0 << 1;
+    QTest::newRow("nine on one pixel: each drawn") << OnePoint({100, 100}, 9) << 0 << 0 << 0;
+    QTest::newRow("ten on one pixel: counted") << OnePoint({100, 100}, 10) << 1 << 10 << 0;
+    QTest::newRow("thirty-seven on a few pixels") << [] {
+        std::vector<MarkerPoint> points;
+        for (int i = 0; i < 37; ++i) {
+            points.push_back({QPointF(100 + i % 4, 100 + i % 3), false});
+        }
+        return points;
+    }() << 1 << 37 << 0;
+    QTest::newRow("selected ones are never counted") << OnePoint({100, 100}, 14, 4) << 1 << 10 << 4;
+    QTest::newRow("too few left once the selected are out")
+        << OnePoint({100, 100}, 12, 3) << 0 << 0 << 3;
+    QTest::newRow("outside the picture: left out") << OnePoint({900, 100}, 20) << 0 << 0 << 0;
+}
+
+void MarkerLayoutTest::crowdedMarkersAreCountedOnce() {
+    QFETCH(std::vector<MarkerPoint>, markers);
+    QFETCH(int, clusters);
+    QFETCH(int, counted);
+    QFETCH(int, selected);
+    const MarkerLayout layout = LayOutMarkers(markers, QSize(400, 300), QPointF(0, 0));
+    QCOMPARE(static_cast<int>(layout.Clusters.size()), clusters);
+    QCOMPARE(static_cast<int>(layout.Selected.size()), selected);
+    if (clusters > 0) {
+        const MarkerCluster& cluster = layout.Clusters.front();
+        QCOMPARE(static_cast<int>(cluster.Members.size()), counted);
+        QVERIFY(cluster.Radius >= ClusterRadius(cluster.Members.size()));
+        for (const std::size_t member : cluster.Members) {
+            QVERIFY(!markers[member].Selected);
+            QCOMPARE(layout.ClusterOf[member], std::size_t{0});
+            QCOMPARE(layout.Radius[member], 0.0); // not drawn on its own
+        }
+    }
+    // Every marker inside is drawn once: on its own or in a cluster.
+    std::size_t drawn = layout.Unselected.size() + layout.Selected.size();
+    for (const MarkerCluster& cluster : layout.Clusters) {
+        drawn += cluster.Members.size();
+    }
+    std::size_t inside = 0;
+    for (const MarkerPoint& marker : markers) {
+        inside += QRectF(0, 0, 400, 300).contains(marker.At) ? 1u : 0u;
+    }
+    QCOMPARE(drawn, inside);
+    for (const std::size_t i : layout.Selected) {
+        QVERIFY(markers[i].Selected);
+        QVERIFY(layout.Radius[i] > LargestRadius - 1e-9 || layout.Radius[i] >= SmallestRadius);
+    }
+}
+
+void MarkerLayoutTest::markersKeepASizeAtWhichTheyAreToldApart_data() {
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    // A lattice of 20 x 20 markers this many pixels apart, none counted in a cluster.
+    QTest::newRow("far apart: full size") << 40.0 << LargestRadius << LargestRadius;
+    QTest::newRow("16 px apart: smaller") << 16.0 << SmallestRadius << LargestRadius;
+    QTest::newRow("8 px apart: a few pixels") << 8.0 << SmallestRadius << 4.0;
+}
+
+void MarkerLayoutTest::markersKeepASizeAtWhichTheyAreToldApart() {
+    QFETCH(double, step);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    const std::vector<MarkerPoint> markers = Lattice({30, 30}, 20, step);
+    const MarkerLayout layout = LayOutMarkers(markers, QSize(1000, 1000), QPointF(0, 0));
+    QVERIFY(layout.Clusters.empty());
+    // In the middle of the lattice, away from its edges.
+    const std::size_t middle = 10 * 20 + 10;
+    const double radius = layout.Radius[middle];
+    QVERIFY2(radius >= least && radius <= most, qPrintable(QString::number(radius)));
+    for (const std::size_t i : layout.Unselected) {
+        // Never so large that neighbours touch.
+        QVERIFY(2 * layout.Radius[i] < step);
+    }
+}
+
+void MarkerLayoutTest::clustersMoveWithTheMap() {
+    const std::vector<MarkerPoint> markers = OnePoint({101, 101}, 12);
+    const MarkerLayout before = LayOutMarkers(markers, QSize(400, 300), QPointF(5, 5));
+    std::vector<MarkerPoint> moved = markers;
+    for (MarkerPoint& marker : moved) {
+        marker.At += QPointF(30, 17);
+    }
+    const MarkerLayout after = LayOutMarkers(moved, QSize(400, 300), QPointF(35, 22));
+    QCOMPARE(after.Clusters.size(), before.Clusters.size());
+    QCOMPARE(after.Clusters.front().Members, before.Clusters.front().Members);
+    QCOMPARE(after.Clusters.front().At, before.Clusters.front().At + QPointF(30, 17));
+}
+
+struct NameCase {
+    std::vector<NameToPlace> names;
+    std::vector<NameObstacle> obstacles;
+    std::vector<QRectF> expected;
+};
+Q_DECLARE_METATYPE(NameCase)
+
+void MarkerLayoutTest::namesTakeTheFirstPlaceFreeOfOthers_data() {
+    QTest::addColumn<NameCase>("row");
+    const QSizeF text(80, 14);
+    const auto marker = [](std::size_t owner, QPointF at) {
+        return NameObstacle{MarkerBox(at, 6), owner};
+    };
+    // A picture of 400 x 300, markers of radius 6, names of 80 x 14.
+    QTest::newRow("alone: to the right")
+        << NameCase{{{0, {200, 150}, 6, text}}, {marker(0, {200, 150})}, {{209, 143, 80, 14}}};
+    QTest::newRow("a marker to the right: to the left")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), marker(1, {250, 150})},
+                    {{111, 143, 80, 14}}};
+    QTest::newRow("markers both sides: above")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), marker(1, {250, 150}), marker(2, {150, 150})},
+                    {{160, 127, 80, 14}}};
+    QTest::newRow("the first name wins, the second goes to the left")
+        << NameCase{{{0, {200, 150}, 6, text}, {1, {200, 160}, 6, text}},
+                    {marker(0, {200, 150}), marker(1, {200, 160})},
+                    {{209, 143, 80, 14}, {111, 153, 80, 14}}};
+    QTest::newRow("no room anywhere: not drawn")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), {QRectF(100, 100, 200, 100), NameObstacle::NoOwner}},
+                    {QRectF()}};
+    QTest::newRow("at the right edge: to the left, inside")
+        << NameCase{{{0, {395, 5}, 6, text}}, {marker(0, {395, 5})}, {{306, 0, 80, 14}}};
+}
+
+void MarkerLayoutTest::namesTakeTheFirstPlaceFreeOfOthers() {
+    QFETCH(NameCase, row);
+    const std::vector<QRectF> placed = PlaceNames(row.names, row.obstacles, QSize(400, 300));
+    QCOMPARE(placed, row.expected);
+}
+
+void MarkerLayoutTest::manyNamesNeverOverlap() {
+    // A crowd of markers with long names: many names find no place, and those placed overlap
+    // neither each other nor any marker but their own.
+    const std::vector<MarkerPoint> markers = Lattice({20, 20}, 15, 17);
+    const MarkerLayout layout = LayOutMarkers(markers, QSize(300, 300), QPointF(0, 0));
+    std::vector<NameObstacle> obstacles;
+    std::vector<NameToPlace> names;
+    for (const std::size_t i : layout.Unselected) {
+        obstacles.push_back({MarkerBox(markers[i].At, layout.Radius[i]), i});
+        names.push_back(
+            {i, markers[i].At, layout.Radius[i], QSizeF(40 + 7 * static_cast<double>(i % 5), 13)});
+    }
+    const std::vector<QRectF> placed = PlaceNames(names, obstacles, QSize(300, 300));
+    int shown = 0;
+    for (std::size_t a = 0; a < placed.size(); ++a) {
+        if (placed[a].isEmpty()) {
+            continue;
+        }
+        ++shown;
+        QVERIFY(QRectF(0, 0, 300, 300).contains(placed[a]));
+        for (std::size_t b = a + 1; b < placed.size(); ++b) {
+            QVERIFY(!placed[a].intersects(placed[b]));
+        }
+        for (const NameObstacle& obstacle : obstacles) {
+            QVERIFY(obstacle.Owner == names[a].Owner || !obstacle.Box.intersects(placed[a]));
+        }
+    }
+    QVERIFY(shown > 0);
+    QVERIFY(shown < static_cast<int>(names.size()));
+}
+
+void MarkerLayoutTest::gridLinesStandTwentyToEightyPixelsApart_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("the closest zoom") << 64.0 << 1.0;
+    QTest::newRow("20 px a unit") << 20.0 << 1.0;
+    QTest::newRow("a unit a pixel") << 1.0 << 32.0;
+    QTest::newRow("just under 20 px for 32 units") << 0.62 << 64.0;
+    QTest::newRow("a whole map of 8,000 units in 900 px") << 900.0 / 8000 << 256.0;
+    QTest::newRow("the farthest zoom") << 1e-5 << 2097152.0;
+}
+
+void MarkerLayoutTest::gridLinesStandTwentyToEightyPixelsApart() {
+    QFETCH(double, scale);
+    QFETCH(double, spacing);
+    QCOMPARE(GridSpacing(scale), spacing);
+    const double pixels = spacing * scale;
+    QVERIFY2(pixels >= GridLeastPixels && pixels <= GridMostPixels,
+             qPrintable(QString::number(pixels)));
+    const std::vector<double> lines = GridLines(-3.5 * spacing, 2.5 * spacing, spacing);
+    QCOMPARE(lines,
+             (std::vector<double>{-3 * spacing, -2 * spacing, -spacing, 0, spacing, 2 * spacing}));
+}
+
+void MarkerLayoutTest::cornerTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("scale") << GridScaleText(256) << "grid 256 units";
+    QTest::newRow("one unit") << GridScaleText(1) << "grid 1 unit";
+    QTest::newRow("far out") << GridScaleText(2097152) << "grid 2097152 units";
+    QTest::newRow("cursor") << CursorText({1023.6, -512.2}) << "1024, -512";
+    QTest::newRow("cursor near the origin, never -0") << CursorText({-0.3, 0.2}) << "0, 0";
+}
+
+void MarkerLayoutTest::cornerTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+QTEST_GUILESS_MAIN(MarkerLayoutTest)
+#include "MarkerLayoutTest.moc"

@@ -1,0 +1,233 @@
+#include "ui/overview/MarkerLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tambrix::ui {
+namespace {
+
+/// The side of a cell of the grid that finds what a name's place overlaps, in pixels.
+constexpr double LookupCell = 32;
+
+/// Boxes by the cells of a grid over the picture that they overlap.
+class BoxGrid {
+public:
+    explicit BoxGrid(QSize picture)
+        : m_columns(std::max(1, static_cast<int>(std::ceil(picture.width() / LookupCell)))),
+          m_rows(std::max(1, static_cast<int>(std::ceil(picture.height() / LookupCell)))),
+          m_cells(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows)) {}
+
+    void Add(const QRectF& box, std::size_t owner) {
+        const std::size_t index = m_boxes.size();
+        m_boxes.push_back({box, owner});
+        ForCells(box, [this, index](std::size_t cell) { m_cells[cell].push_back(index); });
+    }
+
+    /// True when `box` overlaps a box held but those of `owner` (names hold no owner).
+    bool Overlaps(const QRectF& box, std::size_t owner) const {
+        bool found = false;
+        ForCells(box, [&](std::size_t cell) {
+            for (const std::size_t index : m_cells[cell]) {
+                const NameObstacle& held = m_boxes[index];
+                if (!found && held.Owner != owner && held.Box.intersects(box)) {
+                    found = true;
+                }
+            }
+        });
+        return found;
+    }
+
+private:
+    template <class Visit> void ForCells(const QRectF& box, Visit visit) const {
+        const auto clampColumn = [this](double x) {
+            return std::clamp(static_cast<int>(std::floor(x / LookupCell)), 0, m_columns - 1);
+        };
+        const auto clampRow = [this](double y) {
+            return std::clamp(static_cast<int>(std::floor(y / LookupCell)), 0, m_rows - 1);
+        };
+        const int left = clampColumn(box.left());
+        const int right = clampColumn(box.right());
+        const int top = clampRow(box.top());
+        const int bottom = clampRow(box.bottom());
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = left; column <= right; ++column) {
+                visit(static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+                      static_cast<std::size_t>(column));
+            }
+        }
+    }
+
+    int m_columns;
+    int m_rows;
+    std::vector<std::vector<std::size_t>> m_cells;
+    std::vector<NameObstacle> m_boxes;
+};
+
+} // namespace
+
+double ClusterRadius(std::size_t count) {
+    int digits = 1;
+    for (std::size_t rest = count; rest >= 10; rest /= 10) {
+        ++digits;
+    }
+    return digits <= 2 ? 10 : 10 + 2 * (digits - 2);
+}
+
+MarkerLayout LayOutMarkers(const std::vector<MarkerPoint>& markers, QSize picture,
+                           QPointF cellOrigin) {
+    MarkerLayout layout;
+    layout.Radius.assign(markers.size(), 0.0);
+    layout.ClusterOf.assign(markers.size(), MarkerLayout::NoCluster);
+    if (picture.isEmpty()) {
+        return layout;
+    }
+    // The cells over the picture and one more all round; markers beyond them are left out.
+    const auto cellX = [&cellOrigin](double x) {
+        return static_cast<std::int64_t>(std::floor((x - cellOrigin.x()) / ClusterCell));
+    };
+    const auto cellY = [&cellOrigin](double y) {
+        return static_cast<std::int64_t>(std::floor((y - cellOrigin.y()) / ClusterCell));
+    };
+    const std::int64_t firstX = cellX(-ClusterCell);
+    const std::int64_t firstY = cellY(-ClusterCell);
+    const std::int64_t columns = cellX(picture.width() + ClusterCell) - firstX + 1;
+    const std::int64_t rows = cellY(picture.height() + ClusterCell) - firstY + 1;
+    constexpr std::size_t outside = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> cellOf(markers.size(), outside);
+    const auto cells = static_cast<std::size_t>(columns * rows);
+    std::vector<std::uint32_t> unselected(cells, 0);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const QPointF at = markers[i].At;
+        if (!(at.x() >= -ClusterCell && at.y() >= -ClusterCell &&
+              at.x() <= picture.width() + ClusterCell &&
+              at.y() <= picture.height() + ClusterCell)) {
+            continue; // also a position that is not a number
+        }
+        const std::int64_t x = std::clamp<std::int64_t>(cellX(at.x()) - firstX, 0, columns - 1);
+        const std::int64_t y = std::clamp<std::int64_t>(cellY(at.y()) - firstY, 0, rows - 1);
+        cellOf[i] = static_cast<std::size_t>(y * columns + x);
+        if (!markers[i].Selected) {
+            ++unselected[cellOf[i]];
+        }
+    }
+    // Crowded cells become clusters, in the order of their first member.
+    std::vector<std::size_t> clusterOfCell(cells, MarkerLayout::NoCluster);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const std::size_t cell = cellOf[i];
+        if (cell == outside || markers[i].Selected || unselected[cell] < ClusterFrom) {
+            continue;
+        }
+        if (clusterOfCell[cell] == MarkerLayout::NoCluster) {
+            clusterOfCell[cell] = layout.Clusters.size();
+            layout.Clusters.emplace_back();
+        }
+        layout.Clusters[clusterOfCell[cell]].Members.push_back(i);
+        layout.ClusterOf[i] = clusterOfCell[cell];
+    }
+    for (MarkerCluster& cluster : layout.Clusters) {
+        double x = 0, y = 0;
+        for (const std::size_t member : cluster.Members) {
+            x += markers[member].At.x();
+            y += markers[member].At.y();
+        }
+        const auto count = static_cast<double>(cluster.Members.size());
+        cluster.At = QPointF(x / count, y / count);
+        cluster.Radius = ClusterRadius(cluster.Members.size());
+    }
+    // The markers drawn on their own, by cell, for their sizes: each takes a little less than
+    // half the way to its nearest neighbour, so that neighbours never touch. Markers on the same
+    // pixel cannot be told apart at any size, and leave each other's size alone.
+    std::vector<std::vector<std::size_t>> single(cells);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (cellOf[i] != outside && layout.ClusterOf[i] == MarkerLayout::NoCluster) {
+            single[cellOf[i]].push_back(i);
+        }
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const std::size_t cell = cellOf[i];
+        if (cell == outside || layout.ClusterOf[i] != MarkerLayout::NoCluster) {
+            continue;
+        }
+        const auto x = static_cast<std::int64_t>(cell) % columns;
+        const auto y = static_cast<std::int64_t>(cell) / columns;
+        double nearest = ClusterCell;
+        for (std::int64_t dy = std::max<std::int64_t>(0, y - 1);
+             dy <= std::min<std::int64_t>(rows - 1, y + 1); ++dy) {
+            for (std::int64_t dx = std::max<std::int64_t>(0, x - 1);
+                 dx <= std::min<std::int64_t>(columns - 1, x + 1); ++dx) {
+                for (const std::size_t other :
+                     single[static_cast<std::size_t>(dy * columns + dx)]) {
+                    const QPointF d = markers[other].At - markers[i].At;
+                    const double distance = std::sqrt(d.x() * d.x() + d.y() * d.y());
+                    if (distance >= 1 && distance < nearest) {
+                        nearest = distance;
+                    }
+                }
+            }
+        }
+        const double radius = std::clamp(0.45 * nearest, SmallestRadius, LargestRadius);
+        layout.Radius[i] = markers[i].Selected ? radius * SelectedGrowth : radius;
+        (markers[i].Selected ? layout.Selected : layout.Unselected).push_back(i);
+    }
+    return layout;
+}
+
+QRectF MarkerBox(QPointF at, double radius) {
+    return QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
+}
+
+QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture) {
+    constexpr double gap = 3;
+    double left = at.x() + radius + gap;
+    if (left + text.width() > picture.width()) {
+        left = std::max(0.0, at.x() - radius - gap - text.width());
+    }
+    const double top = std::clamp(at.y() - text.height() / 2, 0.0,
+                                  std::max(0.0, picture.height() - text.height()));
+    return {QPointF(left, top), text};
+}
+
+std::vector<QRectF> NamePlaces(QPointF at, double radius, QSizeF text, QSize picture) {
+    constexpr double gap = 3;
+    const QRectF inside(QPointF(0, 0), QSizeF(picture));
+    std::vector<QRectF> places;
+    const auto add = [&](QRectF box) {
+        // On whole pixels, so that the letters are drawn where the box says.
+        box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
+        if (inside.contains(box) && std::find(places.begin(), places.end(), box) == places.end()) {
+            places.push_back(box);
+        }
+    };
+    add(NameBox(at, radius, text, picture));
+    add(QRectF(QPointF(at.x() - radius - gap - text.width(), at.y() - text.height() / 2), text));
+    add(QRectF(QPointF(at.x() - text.width() / 2, at.y() - radius - gap - text.height()), text));
+    add(QRectF(QPointF(at.x() - text.width() / 2, at.y() + radius + gap), text));
+    return places;
+}
+
+std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
+                               const std::vector<NameObstacle>& obstacles, QSize picture) {
+    std::vector<QRectF> placed(names.size());
+    if (picture.isEmpty()) {
+        return placed;
+    }
+    BoxGrid grid(picture);
+    for (const NameObstacle& obstacle : obstacles) {
+        grid.Add(obstacle.Box, obstacle.Owner);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const NameToPlace& name = names[i];
+        for (const QRectF& place : NamePlaces(name.At, name.Radius, name.Text, picture)) {
+            if (!grid.Overlaps(place, name.Owner)) {
+                placed[i] = place;
+                // A name placed keeps every later one clear of it, its own marker's also.
+                grid.Add(place, NameObstacle::NoOwner);
+                break;
+            }
+        }
+    }
+    return placed;
+}
+
+} // namespace tambrix::ui
