@@ -1,7 +1,8 @@
 // The Map Overview's figures: from the command until its first picture on the 200 MB editor map
 // (the map open, as the user has it); one frame of 1,000,000 edges drawn into a 1600 x 1000
 // picture, the whole map in view and zoomed in; and how long File > Close, Exit, F5 and opening
-// another map take while the overview reads the shape of a compiled map that is slow to read.
+// another map take while the overview reads the shape of a compiled map that is slow to read;
+// and one frame of the whole picture, 25,000 spawn points with their names over those edges.
 
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
@@ -12,6 +13,7 @@
 #include "ui/mainwindow/frmMain.h"
 #include "ui/overview/EdgeLayer.h"
 #include "ui/overview/MapOverview.h"
+#include "ui/overview/OverviewCanvas.h"
 
 #include <QApplication>
 #include <QImage>
@@ -121,6 +123,79 @@ void Frame(benchmark::State& run, std::size_t count, double zoom) {
     run.counters["edges"] = static_cast<double>(count);
     run.counters["first_frame_ms"] = firstMs;
     run.counters["detail_picture"] = layer.DrewDetail() ? 1 : 0;
+}
+
+/// One frame of the whole overview picture, 1600 x 1000, as the user moves it: 25,000 spawn
+/// points spread over the map as the generator spreads them (three weapons to two items, 100 of
+/// them selected) with their names, over 1,000,000 edges, zoomed in `zoom` times from the whole
+/// map. Each frame is drawn after the view moved by a pixel, so that the edges, the markers'
+/// sizes, clusters and names are all made anew.
+void CanvasFrame(benchmark::State& run, double zoom) {
+    static const std::vector<readers::Segment2> edges = BoxEdges(1'000'000);
+    readers::MapGeometry geometry;
+    geometry.Edges = edges;
+    for (const readers::Segment2& edge : edges) {
+        geometry.Extent.Add(edge.A);
+        geometry.Extent.Add(edge.B);
+    }
+    constexpr int spawnPoints = 25'000;
+    Rng rng(0x25000ull);
+    std::vector<ui::OverviewCanvas::Marker> markers;
+    std::vector<QString> names;
+    std::vector<int> selected[2];
+    for (int i = 0; i < spawnPoints; ++i) {
+        const bool weapon = i % 5 < 3;
+        const core::SpawnKind kind = weapon ? core::WeaponKind : core::ItemKind;
+        const int row = weapon ? i / 5 * 3 + i % 5 : i / 5 * 2 + i % 5 - 3;
+        markers.push_back({kind, row,
+                           QPointF(static_cast<double>(rng.Range(-4000, 4000)),
+                                   static_cast<double>(rng.Range(-4000, 4000)))});
+        names.push_back((weapon ? QStringLiteral("weapon_spawn_") : QStringLiteral("item_spawn_")) +
+                        QString::number(row));
+        if (i % 250 == 0) {
+            selected[kind].push_back(row);
+        }
+    }
+    std::vector<QString> byRow[2];
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        std::vector<QString>& table = byRow[markers[i].Kind];
+        const auto row = static_cast<std::size_t>(markers[i].Row);
+        table.resize(std::max(table.size(), row + 1));
+        table[row] = names[i];
+    }
+    ui::OverviewCanvas canvas;
+    canvas.resize(1600, 1000);
+    canvas.NameOf = [&byRow](const ui::OverviewCanvas::Marker& marker) {
+        return byRow[marker.Kind][static_cast<std::size_t>(marker.Row)];
+    };
+    canvas.SetMarkers(markers);
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        canvas.SetSelected(kind, selected[kind]);
+    }
+    canvas.SetGeometry(&geometry);
+    canvas.Fit();
+    ui::OverviewView view = canvas.View();
+    view.Scale *= zoom;
+    canvas.SetView(view);
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    // The first frame makes the finer picture of far views and measures the names, once.
+    const auto start = std::chrono::steady_clock::now();
+    canvas.render(&image);
+    const double firstMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double step = 1;
+    for (auto _ : run) {
+        view.CentreX += step / view.Scale;
+        step = -step;
+        canvas.SetView(view);
+        canvas.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    run.counters["markers"] = spawnPoints;
+    run.counters["edges"] = static_cast<double>(edges.size());
+    run.counters["clusters"] = static_cast<double>(canvas.Clusters().size());
+    run.counters["names"] = static_cast<double>(canvas.PlacedNames().size());
+    run.counters["first_frame_ms"] = firstMs;
 }
 
 // ---- commands while a slow shape is read ----
@@ -346,6 +421,21 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
           std::pair<const char*, double>{"BM_OverviewFrame_1000000_Zoomed8", 8.0}}) {
         const double z = zoom;
         benchmark::RegisterBenchmark(name, [z](benchmark::State& run) { Frame(run, 1'000'000, z); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    for (const auto& [name, zoom] :
+         {std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000", 1.0},
+          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed2", 2.0},
+          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed4", 4.0},
+          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed8", 8.0},
+          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed32", 32.0},
+          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Out4", 0.25}}) {
+        const double z = zoom;
+        benchmark::RegisterBenchmark(name, [z](benchmark::State& run) { CanvasFrame(run, z); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(0.2)
