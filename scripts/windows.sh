@@ -136,8 +136,8 @@ for program in tambrix.exe tambrix-cli.exe; do
 done
 
 # The window program, started from the unpacked folder on its own settings file, opens the
-# example map there and says what its window shows. Its recent maps land beside it, in
-# tambrix.ini, and nothing in the profile.
+# example map there and says what its window shows. --check only looks: it adds no recent map
+# (those of the window land beside it, in tambrix.ini, below), and nothing goes to the profile.
 profile_store=$(find "$WINEPREFIX/drive_c/users" -path '*/tambrix/tambrix.ini' 2>/dev/null | head -n 1)
 profile_before=$( [[ -n $profile_store ]] && md5sum <"$profile_store" || echo none)
 if shown=$(cd "$maps" && "$wine_run" "$unpacked/tambrix.exe" --check пример.vmf 2>&1) &&
@@ -146,10 +146,10 @@ if shown=$(cd "$maps" && "$wine_run" "$unpacked/tambrix.exe" --check приме�
 else
     fail "tambrix.exe --check on the example map printed: $shown"
 fi
-if grep -q 'recentMaps=.*vmf' "$unpacked/tambrix.ini" 2>/dev/null; then
-    echo "recent maps kept beside the programs: $(grep 'recentMaps=' "$unpacked/tambrix.ini")"
+if grep -q 'recentMaps=' "$unpacked/tambrix.ini" 2>/dev/null; then
+    fail "tambrix.exe --check added a recent map: $(grep 'recentMaps=' "$unpacked/tambrix.ini")"
 else
-    fail "tambrix.exe kept no recent map in $unpacked/tambrix.ini"
+    echo "tambrix.exe --check added no recent map"
 fi
 profile_store=$(find "$WINEPREFIX/drive_c/users" -path '*/tambrix/tambrix.ini' 2>/dev/null | head -n 1)
 profile_after=$( [[ -n $profile_store ]] && md5sum <"$profile_store" || echo none)
@@ -249,6 +249,11 @@ if wait_for 90 shown_windows 1; then
         fi
     else
         fail "tambrix.exe kept no copy of an edit in $copies"
+    fi
+    if grep -q 'recentMaps=.*vmf' "$unpacked/tambrix.ini" 2>/dev/null; then
+        echo "recent maps kept beside the programs: $(grep 'recentMaps=' "$unpacked/tambrix.ini")"
+    else
+        fail "tambrix.exe kept no recent map in $unpacked/tambrix.ini"
     fi
     in_profile=$(find "$WINEPREFIX/drive_c/users" -ipath '*/tambrix/recovery*' 2>/dev/null)
     [[ -z $in_profile ]] || fail "tambrix.exe kept copies of edits in the profile: $in_profile"

@@ -229,7 +229,9 @@ int main(int argc, char* argv[]) {
     if (!settings.problem.empty()) {
         window.AddStartUpProblem(FromUtf8(settings.problem));
     }
-    // --check only looks: it neither keeps nor offers copies of edits.
+    // --check only looks: it neither keeps nor offers copies of edits, and leaves the recent
+    // maps and the dialogs' folders as they were.
+    window.RememberOpenedMaps(!check);
     if (const std::filesystem::path recovery = tambrix::core::RecoveryFolder(places);
         !check && !recovery.empty() && tambrix::ui::KeepsRecoveryCopies()) {
         window.KeepRecoveryCopies(recovery);

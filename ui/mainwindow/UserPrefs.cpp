@@ -1,5 +1,7 @@
 #include "ui/mainwindow/UserPrefs.h"
 
+#include "ui/platform/FilePaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -84,13 +86,25 @@ QString PrefsFileInUse() {
 QStringList RecentMaps() {
     QStringList maps = Value(RecentKey).toStringList();
     maps.removeAll(QString());
-    maps.removeDuplicates();
+    // One entry a name: on Windows "C:\\MAPS\\A.VMF" and "C:\\maps\\a.vmf" are one file, the
+    // first (newest) spelling stays.
+    QStringList seen;
+    maps.removeIf([&seen](const QString& map) {
+        const QString key = SameNameKey(map);
+        if (seen.contains(key)) {
+            return true;
+        }
+        seen << key;
+        return false;
+    });
     return maps.mid(0, RecentMapsLimit);
 }
 
 void AddRecentMap(const QString& path) {
     QStringList maps = RecentMaps();
-    maps.removeAll(path);
+    // Entries that name the same file go: the entry is the name it was opened under last.
+    const QString key = SameFileKey(path);
+    maps.removeIf([&key](const QString& map) { return SameFileKey(map) == key; });
     maps.prepend(path);
     SetValue(RecentKey, maps.mid(0, RecentMapsLimit));
 }

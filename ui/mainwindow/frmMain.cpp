@@ -414,7 +414,9 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     const bool followOverview = m_overview != nullptr && m_overview->isVisible() &&
                                 m_state.IsMapOpen() && m_state.MapPath == PathFromQt(path);
     mnuClose_Click();
-    RememberMapFolder(path);
+    if (m_rememberMaps) {
+        RememberMapFolder(path);
+    }
 
     const std::filesystem::path filePath = PathFromQt(path);
     const FileStamp stamp = FileStamp::Of(path);
@@ -487,7 +489,9 @@ void frmMain::OpenMap(const QString& path, readers::MapKind kind) {
     SetStatusText(path);
     UpdateMapCommands();
     FollowMapFile(stamp, std::nullopt);
-    AddRecentMap(path);
+    if (m_rememberMaps) {
+        AddRecentMap(path);
+    }
     FillRecentMenu();
     ShowMapCheck();
     MarkSaved(); // nothing to save yet: the values are those of the map

@@ -81,6 +81,10 @@ public:
     /// Colorized then lasts for this run only, and the status bar says so the first time.
     void SetSettingsReadOnly(bool readOnly);
 
+    /// Without `remember` a map opened goes neither into File > Recent Maps nor into the folder
+    /// the open dialog starts in (for a run that only looks at a map).
+    void RememberOpenedMaps(bool remember) { m_rememberMaps = remember; }
+
     /// Keeps a copy of the open map's values in `folder` while they change, and offers the copy
     /// of a map opened again; the clock (the system's unless given) times the copies.
     void KeepRecoveryCopies(std::filesystem::path folder,
@@ -285,6 +289,7 @@ private:
     std::optional<BusyCursor> m_busy; ///< while a map is read
     bool m_exitRequested = false;
     bool m_settingsReadOnly = false;
+    bool m_rememberMaps = true; ///< see RememberOpenedMaps
     bool m_toldColouringForRunOnly = false;
 };
 

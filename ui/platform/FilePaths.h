@@ -24,4 +24,14 @@ QString NameForWindow(const std::filesystem::path& path);
 /// The file name Qt takes for `path` (the way back of PathFromQt).
 QString PathToQt(const std::filesystem::path& path);
 
+/// What two full file names share when they name the same file, for lists that should hold each
+/// file once. On Windows, whose names ignore case, it is the name the system finds the file under
+/// at the end (through links, short names and every spelling of its folders) when the file is
+/// there, else the name itself, either without regard to case. Elsewhere it is the name.
+QString SameFileKey(const QString& path);
+
+/// The part of SameFileKey that asks nothing of the file system: on Windows the name without
+/// regard to case, elsewhere the name.
+QString SameNameKey(const QString& path);
+
 } // namespace tambrix::ui

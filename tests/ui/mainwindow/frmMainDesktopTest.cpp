@@ -106,6 +106,8 @@ private slots:
     void recentMapsKeepEightNewestFirst();
     void recentMapThatVanishedIsReportedAndDropped();
     void recentMapInDeepFolderShowsItsFileName();
+    void recentMapsHoldEachFileOnce_data();
+    void recentMapsHoldEachFileOnce();
     void recentMapsOutsideAscii_data();
     void recentMapsOutsideAscii();
     void dialogsStartWhereUserWasLast();
@@ -290,6 +292,50 @@ void frmMainDesktopTest::recentMapInDeepFolderShowsItsFileName() {
     QVERIFY(RecentMenu(f)->toolTipsVisible());
     entry->trigger(); // the shortened caption still opens the whole path
     QCOMPARE(f.window->StatusText(), path);
+}
+
+void frmMainDesktopTest::recentMapsHoldEachFileOnce_data() {
+    QTest::addColumn<QStringList>("opened"); // inside the fixture's folder, in this order
+    QTest::addColumn<QStringList>("recent"); // the entries then, newest first
+    // The folder "Карты Zoë" holds "Map.vmf".
+    QTest::newRow("same-name") << QStringList{"Карты Zoë/Map.vmf", "other.vmf", "Карты Zoë/Map.vmf"}
+                               << QStringList{"Карты Zoë/Map.vmf", "other.vmf"};
+    const QStringList spellings{"КАРТЫ ZOË/MAP.VMF", "Карты Zoë/Map.vmf", "карты zoë/map.vmf"};
+#ifdef Q_OS_WIN
+    // Windows ignores case in names: one file, named as it was opened last.
+    QTest::newRow("letter-case") << spellings << QStringList{"карты zoë/map.vmf"};
+    QTest::newRow("letter-case-and-another-map")
+        << QStringList{"Карты Zoë/Map.vmf", "other.vmf", "КАРТЫ ZOË/MAP.VMF"}
+        << QStringList{"КАРТЫ ZOË/MAP.VMF", "other.vmf"};
+#else
+    Q_UNUSED(spellings); // elsewhere a name of other letter case names another file
+#endif
+}
+
+void frmMainDesktopTest::recentMapsHoldEachFileOnce() {
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, recent);
+    MainFixture f;
+    const QString folder = QStringLiteral("Карты Zoë");
+    QVERIFY(QDir(f.dir.path()).mkpath(folder));
+    const std::string map = test::MakeVmf(OneWeapon);
+    test::WriteFile(f.dir, folder + QStringLiteral("/Map.vmf"), map);
+    test::WriteFile(f.dir, QStringLiteral("other.vmf"), map);
+    for (const QString& name : opened) {
+        const QString path = f.dir.filePath(name);
+        QSignalSpy done(f.window.get(), &frmMain::OpeningDone);
+        f.window->OpenPath(path);
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY2(done.at(0).at(0).toBool(), qPrintable(path));
+        QCOMPARE(f.window->StatusText(), path);
+    }
+    QStringList expected;
+    for (const QString& name : recent) {
+        expected << f.dir.filePath(name);
+    }
+    QCOMPARE(RecentMaps(), expected);
+    QCOMPARE(RecentMenu(f)->actions().size(), expected.size());
+    QCOMPARE(RecentMenu(f)->actions().at(0)->toolTip(), QDir::toNativeSeparators(expected[0]));
 }
 
 void frmMainDesktopTest::recentMapsOutsideAscii_data() {
