@@ -337,6 +337,19 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
             }
             return error;
         }
+        // The old file is opened first as the replacing call opens it. While another program
+        // holds it, the call is not made: Wine's leaves an empty "rfXXXX.tmp" in the folder on
+        // each try that fails so (the system's own keeps both files under their names).
+        HANDLE old = CreateFileW(destination.c_str(), GENERIC_READ | DELETE | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (old == INVALID_HANDLE_VALUE) {
+            if (const DWORD error = GetLastError(); PassesSoon(error)) {
+                return error;
+            }
+        } else {
+            CloseHandle(old);
+        }
         return ReplaceFileW(destination.c_str(), temp.c_str(), nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                    ? 0

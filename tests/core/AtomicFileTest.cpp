@@ -827,6 +827,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceRow{"NewFileHeldAMoment", false, {}, {SharingViolation}, Left::NewFile, 50, ""}),
     test::RowName());
 
+// Another program holds the old file open, without letting it be deleted, for longer than the
+// save waits: the save fails and leaves the folder as it was, however often it tried.
+TEST(AtomicFile, AFileHeldOpenByAnotherProgramIsKeptAndNothingIsLeft) {
+    TempDir folder;
+    const std::string path = folder.Write("loadout.txt", OldBytes);
+    HANDLE held =
+        CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WriteFaults faults;
+    int tries = 0;
+    faults.wait = [&tries](int) { ++tries; };
+    const auto written = WriteFileAtomically(PathFromUtf8(path), "new text", faults);
+    CloseHandle(held);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("another program is using it"), std::string::npos)
+        << written.error().message;
+    EXPECT_EQ(tries, 20);
+    EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+    EXPECT_EQ(folder.Read("loadout.txt"), OldBytes);
+
+    // Let go, the next save works and leaves only the file.
+    ASSERT_TRUE(WriteFileAtomically(PathFromUtf8(path), "new text"));
+    EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
+    EXPECT_EQ(folder.Read("loadout.txt"), "new text");
+}
+
 struct DeviceRow {
     const char* name;
     const char* file;
