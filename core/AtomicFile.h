@@ -25,10 +25,11 @@ struct WriteFaults {
     std::function<void()> pause = {};
     /// Windows: the results the system's replacing call gives, one per try, before the real call
     /// runs (0 lets the real call run). 1176 (the replacement could not be moved) also removes the
-    /// old file first, as the system documents it for that error.
+    /// old file first, and 1177 (the same, second form) renames it to its name with "~replaced"
+    /// after it, as the system documents the files it leaves for those errors.
     std::vector<std::uint32_t> replaceErrors = {};
-    /// Windows: the same for the call that moves the new file into place (after 1176, or when
-    /// there is no old file).
+    /// Windows: the same for the call that moves the new file into place (after 1176 or 1177, or
+    /// when there is no old file).
     std::vector<std::uint32_t> moveErrors = {};
     /// Windows: waits `milliseconds` between two tries; sleeps when empty.
     std::function<void(int milliseconds)> wait = {};
@@ -54,8 +55,9 @@ struct WriteFaults {
 ///
 /// On Windows a file that another program (a virus scanner, an indexer) holds for a moment is
 /// tried again every 50 ms for up to one second. Should the system remove the old file without
-/// putting the new one in its place, the new one is moved there; should that fail too, the new
-/// file is kept under its temporary name, which the error names, so the text is never lost.
+/// putting the new one in its place (or move the old one to a name of its own), the new one is
+/// moved there; should that fail too, the new file is kept under its temporary name, which the
+/// error names, so the text is never lost.
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            const WriteFaults& faults = {});
 

@@ -332,8 +332,11 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
     const auto replace = [&]() -> DWORD {
         if (replaceTry < faults.replaceErrors.size() && faults.replaceErrors[replaceTry++] != 0) {
             const DWORD error = faults.replaceErrors[replaceTry - 1];
+            // As the system leaves the files for these errors.
             if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                DeleteFileW(destination.c_str()); // as the system leaves it for this error
+                DeleteFileW(destination.c_str());
+            } else if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+                MoveFileW(destination.c_str(), (destination + L"~replaced").c_str());
             }
             return error;
         }
@@ -356,12 +359,16 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
                    : GetLastError();
     };
     bool textOnlyInTemp = false;
+    bool oldFileMoved = false;
     if (ok) {
         DWORD error = 0;
         if (replacing) {
             error = WithRetries(faults, replace);
-            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                // The old file is gone and the new one still has its temporary name.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+                // The old file is gone from its name (removed, or for the second error moved to
+                // a name of the system's) and the new one still has its temporary name.
+                oldFileMoved = error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
                 error = WithRetries(faults, [&] {
                     return move(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
                 });
@@ -376,11 +383,13 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
         }
     }
     if (textOnlyInTemp) {
-        return WriteError(path, Through(target, destination,
-                                        "the old file was removed, but the new one could not "
-                                        "take its name (" +
-                                            reason + "); the new text is kept in " +
-                                            Quoted(ShownFileName(temp))));
+        return WriteError(path,
+                          Through(target, destination,
+                                  std::string(oldFileMoved ? "the system moved the old file to "
+                                                             "another name"
+                                                           : "the old file was removed") +
+                                      ", but the new one could not take its name (" + reason +
+                                      "); the new text is kept in " + Quoted(ShownFileName(temp))));
     }
     if (!ok) {
         DeleteFileW(temp.c_str());

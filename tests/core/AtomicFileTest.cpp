@@ -716,9 +716,10 @@ constexpr std::uint32_t AccessDenied = ERROR_ACCESS_DENIED;
 constexpr std::uint32_t LockViolation = ERROR_LOCK_VIOLATION;
 constexpr std::uint32_t OldFileHeld = ERROR_UNABLE_TO_REMOVE_REPLACED;
 constexpr std::uint32_t NewFileNotMoved = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+constexpr std::uint32_t NewFileNotMovedOldRenamed = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 constexpr std::uint32_t DiskReadOnly = ERROR_WRITE_PROTECT;
 
-enum class Left { NewFile, OldFile, NewTextInTemporary };
+enum class Left { NewFile, OldFile, NewTextInTemporary, NewFileAndOldFileRenamed };
 
 struct ReplaceRow {
     const char* name;
@@ -766,6 +767,11 @@ TEST_P(AtomicFileReplace, LeavesTheOldOrTheNewTextUnderTheName) {
     case Left::OldFile:
         EXPECT_EQ(folder.Names(), Names{"loadout.txt"});
         EXPECT_EQ(folder.Read("loadout.txt"), OldBytes);
+        break;
+    case Left::NewFileAndOldFileRenamed: // by the system, for the second "not moved" error
+        EXPECT_EQ(folder.Names(), (Names{"loadout.txt", "loadout.txt~replaced"}));
+        EXPECT_EQ(folder.Read("loadout.txt"), "new text");
+        EXPECT_EQ(folder.Read("loadout.txt~replaced"), OldBytes);
         break;
     case Left::NewTextInTemporary: {
         const Names names = folder.Names();
@@ -824,7 +830,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Left::NewTextInTemporary,
                    0,
                    "the new text is kept in"},
-        ReplaceRow{"NewFileHeldAMoment", false, {}, {SharingViolation}, Left::NewFile, 50, ""}),
+        ReplaceRow{"NewFileHeldAMoment", false, {}, {SharingViolation}, Left::NewFile, 50, ""},
+        ReplaceRow{"OldFileRenamedIsReplacedByTheNewOne",
+                   true,
+                   {NewFileNotMovedOldRenamed},
+                   {},
+                   Left::NewFileAndOldFileRenamed,
+                   0,
+                   ""}),
     test::RowName());
 
 // Another program holds the old file open, without letting it be deleted, for longer than the
