@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <string>
+
 namespace tambrix::ui {
 
 namespace {
@@ -18,6 +20,7 @@ const QString LoadoutFolderKey = QStringLiteral("dialogs/loadoutFolder");
 // Relative to the main window; the key of the screen positions kept before is not read.
 const QString OverviewPlaceKey = QStringLiteral("windows/overviewFromMain");
 const QString RecoveryKey = QStringLiteral("recovery/keepCopies");
+const QString ColouringKey = QStringLiteral("overview/colourBy");
 
 /// Where the store lives for this run: empty for the user's own settings place, else the INI
 /// file beside a portable program.
@@ -143,6 +146,16 @@ void RememberOverviewPlace(const QRect& place) {
     if (Value(OverviewPlaceKey).toRect() != place) {
         SetValue(OverviewPlaceKey, place);
     }
+}
+
+ColourBy OverviewColouring() {
+    const std::string key = Value(ColouringKey).toString().toStdString();
+    return ColourByFromKey(key).value_or(ColourBy::Kind);
+}
+
+void RememberOverviewColouring(ColourBy by) {
+    const std::string_view key = ColourByKey(by);
+    SetValue(ColouringKey, QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
 }
 
 } // namespace tambrix::ui

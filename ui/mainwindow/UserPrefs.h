@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/overview/MarkerColours.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -49,5 +51,12 @@ QRect OverviewPlace();
 /// Remembers the place of the Map Overview window, as OverviewPlace gives it; writes nothing
 /// when that place is remembered already.
 void RememberOverviewPlace(const QRect& place);
+
+/// What the colours of the Map Overview's markers tell (View > Colour By): the key
+/// "overview/colourBy"; Kind before it was first chosen, and for a value this program does not
+/// know.
+ColourBy OverviewColouring();
+/// Remembers the choice of View > Colour By, for this and later runs.
+void RememberOverviewColouring(ColourBy by);
 
 } // namespace tambrix::ui

@@ -21,6 +21,7 @@
 #include "ui/widgets/ScrollBar.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -41,6 +42,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 
 namespace tambrix::ui {
 
@@ -244,6 +247,26 @@ void frmMain::BuildMenus() {
     mnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     mnuOverview->setEnabled(false);
     connect(mnuOverview, &QAction::triggered, this, &frmMain::mnuOverview_Click);
+    // What the overview's marker colours tell: one choice of three, kept for later runs.
+    QMenu* mnuColourBy = mnuView->addMenu(QStringLiteral("Colour &By"));
+    mnuColourBy->setObjectName(QStringLiteral("mnuColourBy"));
+    auto* colourChoices = new QActionGroup(mnuColourBy);
+    colourChoices->setExclusive(true);
+    m_colourBy = OverviewColouring();
+    const std::array<std::tuple<ColourBy, QString, QString>, 3> colourings = {{
+        {ColourBy::Kind, QStringLiteral("&Kind"), QStringLiteral("mnuColourByKind")},
+        {ColourBy::Entry, QStringLiteral("&Weapon or item"), QStringLiteral("mnuColourByEntry")},
+        {ColourBy::Delay, QStringLiteral("&Delay"), QStringLiteral("mnuColourByDelay")},
+    }};
+    for (const auto& [by, caption, name] : colourings) {
+        QAction* action = mnuColourBy->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(by == m_colourBy);
+        colourChoices->addAction(action);
+        mnuColourByChoice[static_cast<std::size_t>(by)] = action;
+        connect(action, &QAction::triggered, this, [this, by] { mnuColourBy_Click(by); });
+    }
 
     mnuOutput = menuBar()->addMenu(QStringLiteral("&Output"));
     mnuOutput->setObjectName(QStringLiteral("mnuOutput"));
@@ -720,6 +743,12 @@ void frmMain::mnuSelectMatching_Click() {
     }
     m_select->Open(m_overview != nullptr && m_overview->isVisible() ? m_overview->frameGeometry()
                                                                     : QRect());
+}
+
+void frmMain::mnuColourBy_Click(ColourBy by) {
+    m_colourBy = by;
+    mnuColourByChoice[static_cast<std::size_t>(by)]->setChecked(true);
+    RememberOverviewColouring(by);
 }
 
 void frmMain::UpdateEditCommands() {

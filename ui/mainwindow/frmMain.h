@@ -10,6 +10,7 @@
 #include "ui/mainwindow/RecoveryKeeper.h"
 #include "ui/mainwindow/SpawnEditGroup.h"
 #include "ui/overview/MapOverview.h"
+#include "ui/overview/MarkerColours.h"
 #include "ui/platform/BusyCursor.h"
 #include "ui/platform/Dialogs.h"
 
@@ -118,6 +119,11 @@ public:
     void mnuOutput_Click();   ///< the Output menu opens
     void mnuCreate_Click();   ///< Create Loadout
     void mnuOverview_Click(); ///< View > Map Overview: shows the open map from above
+    /// View > Colour By: what the colours of the overview's markers tell, from now on and in
+    /// later runs.
+    void mnuColourBy_Click(ColourBy by);
+    /// The choice of View > Colour By.
+    ColourBy ColouredBy() const { return m_colourBy; }
     void mnuAbout_Click();
 
     SpawnEditGroup* Weapons() const { return m_weapons; }
@@ -272,6 +278,7 @@ private:
     QAction* mnuSelectMatching = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuOverview = nullptr;
+    std::array<QAction*, 3> mnuColourByChoice{}; ///< Kind, Weapon or item, Delay
     QMenu* mnuOutput = nullptr;
     QAction* mnuCreate = nullptr;
     QAction* mnuAbout = nullptr;
@@ -291,6 +298,7 @@ private:
     bool m_settingsReadOnly = false;
     bool m_rememberMaps = true; ///< see RememberOpenedMaps
     bool m_toldColouringForRunOnly = false;
+    ColourBy m_colourBy = ColourBy::Kind;
 };
 
 } // namespace tambrix::ui

@@ -10,10 +10,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -49,6 +52,24 @@ void VerifyNoMap(const MainFixture& f) {
     QCOMPARE(f.window->StatusText(), QString());
 }
 
+/// The program's own preferences, where the fixture keeps them.
+std::unique_ptr<QSettings> Prefs() {
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("tambrix"), QStringLiteral("tambrix"));
+#else
+    return std::make_unique<QSettings>(QStringLiteral("tambrix"), QStringLiteral("tambrix"));
+#endif
+}
+
+/// Writes `word` as the choice of View > Colour By into the preferences, as an earlier run (or
+/// another version of the program) left it.
+void SetStoredColouring(const QString& word) {
+    const std::unique_ptr<QSettings> store = Prefs();
+    store->setValue(QStringLiteral("overview/colourBy"), word);
+    store->sync();
+}
+
 } // namespace
 
 class frmMainTest : public QObject {
@@ -56,6 +77,8 @@ class frmMainTest : public QObject {
 
 private slots:
     void startsInNoMapState();
+    void colourChoiceIsOneOfThreeAndSurvivesARestart_data();
+    void colourChoiceIsOneOfThreeAndSurvivesARestart();
     void readsStartupSettings_data();
     void readsStartupSettings();
     void openShowsDialogOfItsKind_data();
@@ -111,6 +134,67 @@ void frmMainTest::startsInNoMapState() {
     QVERIFY(!f.window->OutputWindow()->isVisible());
     QCoreApplication::processEvents();
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void frmMainTest::colourChoiceIsOneOfThreeAndSurvivesARestart_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("stored"); // what the preferences hold before the first run
+    QTest::addColumn<int>("by");
+    QTest::newRow("Kind") << "mnuColourByKind"
+                          << "delay" << int(ColourBy::Kind);
+    QTest::newRow("Weapon or item") << "mnuColourByEntry"
+                                    << "" << int(ColourBy::Entry);
+    QTest::newRow("Delay") << "mnuColourByDelay"
+                           << "rainbow" << int(ColourBy::Delay);
+}
+
+void frmMainTest::colourChoiceIsOneOfThreeAndSurvivesARestart() {
+    QFETCH(QString, action);
+    QFETCH(QString, stored);
+    QFETCH(int, by);
+    const QStringList choices{"mnuColourByKind", "mnuColourByEntry", "mnuColourByDelay"};
+    const auto checked = [&choices](const MainFixture& f) {
+        QStringList on;
+        for (const QString& name : choices) {
+            if (f.Action(name)->isChecked()) {
+                on << name;
+            }
+        }
+        return on;
+    };
+    MainFixture f;
+    if (!stored.isEmpty()) {
+        SetStoredColouring(stored);
+        f.window = std::make_unique<frmMain>(f.document, f.dialogs,
+                                             QFile::encodeName(f.settingsPath).toStdString());
+    }
+    // A word the program does not know reads as Kind, as nothing stored does.
+    const QString before = stored == "delay" ? "mnuColourByDelay" : "mnuColourByKind";
+    QCOMPARE(checked(f), QStringList{before});
+
+    QMenu* view = f.window->findChild<QMenu*>("mnuView");
+    QMenu* colourBy = f.window->findChild<QMenu*>("mnuColourBy");
+    QVERIFY(view->actions().contains(colourBy->menuAction()));
+    QCOMPARE(test::Caption(colourBy->menuAction()), QStringLiteral("Colour By"));
+    QStringList captions;
+    for (QAction* choice : colourBy->actions()) {
+        captions << test::Caption(choice);
+        QVERIFY(choice->isEnabled()); // also before a map is open
+    }
+    QCOMPARE(captions, (QStringList{"Kind", "Weapon or item", "Delay"}));
+
+    f.Action(action)->trigger();
+    QCOMPARE(checked(f), QStringList{action});
+    QCOMPARE(int(f.window->ColouredBy()), by);
+    const QString word = QStringList{"kind", "entry", "delay"}[by];
+    QCOMPARE(Prefs()->value(QStringLiteral("overview/colourBy")).toString(), word);
+
+    // The next run starts with the choice.
+    f.window.reset();
+    f.window = std::make_unique<frmMain>(f.document, f.dialogs,
+                                         QFile::encodeName(f.settingsPath).toStdString());
+    QCOMPARE(checked(f), QStringList{action});
+    QCOMPARE(int(f.window->ColouredBy()), by);
 }
 
 void frmMainTest::readsStartupSettings_data() {
