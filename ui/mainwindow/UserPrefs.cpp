@@ -148,12 +148,12 @@ void RememberOverviewPlace(const QRect& place) {
     }
 }
 
-ColourBy OverviewColouring() {
+ColourBy OverviewColourBy() {
     const std::string key = Value(ColouringKey).toString().toStdString();
     return ColourByFromKey(key).value_or(ColourBy::Kind);
 }
 
-void RememberOverviewColouring(ColourBy by) {
+void RememberOverviewColourBy(ColourBy by) {
     const std::string_view key = ColourByKey(by);
     SetValue(ColouringKey, QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())));
 }

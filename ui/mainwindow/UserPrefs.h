@@ -55,8 +55,8 @@ void RememberOverviewPlace(const QRect& place);
 /// What the colours of the Map Overview's markers tell (View > Colour By): the key
 /// "overview/colourBy"; Kind before it was first chosen, and for a value this program does not
 /// know.
-ColourBy OverviewColouring();
+ColourBy OverviewColourBy();
 /// Remembers the choice of View > Colour By, for this and later runs.
-void RememberOverviewColouring(ColourBy by);
+void RememberOverviewColourBy(ColourBy by);
 
 } // namespace tambrix::ui

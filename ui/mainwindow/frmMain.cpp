@@ -252,7 +252,7 @@ void frmMain::BuildMenus() {
     mnuColourBy->setObjectName(QStringLiteral("mnuColourBy"));
     auto* colourChoices = new QActionGroup(mnuColourBy);
     colourChoices->setExclusive(true);
-    m_colourBy = OverviewColouring();
+    m_colourBy = OverviewColourBy();
     const std::array<std::tuple<ColourBy, QString, QString>, 3> colourings = {{
         {ColourBy::Kind, QStringLiteral("&Kind"), QStringLiteral("mnuColourByKind")},
         {ColourBy::Entry, QStringLiteral("&Weapon or item"), QStringLiteral("mnuColourByEntry")},
@@ -723,6 +723,9 @@ void frmMain::mnuOverview_Click() {
                    (now == m_readStamp || (m_readHash && KnownHash(path, now) == m_readHash));
         });
     }
+    m_overview->Colouring().SetSources(&m_lists, m_weapons->Scroll->Min(),
+                                       m_weapons->Scroll->Max());
+    m_overview->Colouring().SetColourBy(m_colourBy);
     m_overview->ShowMap();
     m_overview->show();
     m_overview->raise();
@@ -748,7 +751,10 @@ void frmMain::mnuSelectMatching_Click() {
 void frmMain::mnuColourBy_Click(ColourBy by) {
     m_colourBy = by;
     mnuColourByChoice[static_cast<std::size_t>(by)]->setChecked(true);
-    RememberOverviewColouring(by);
+    RememberOverviewColourBy(by);
+    if (m_overview != nullptr) {
+        m_overview->Colouring().SetColourBy(by);
+    }
 }
 
 void frmMain::UpdateEditCommands() {

@@ -86,6 +86,9 @@ QString frmMain::UnsavedNote() const {
 
 void frmMain::ValuesChanged() {
     UpdateUnsavedNote();
+    if (m_overview != nullptr) {
+        m_overview->ValuesChanged(); // its colours and legend tell the values
+    }
     if (m_recovery != nullptr) {
         m_recovery->ValuesChanged();
     }

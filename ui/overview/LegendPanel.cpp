@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,7 +65,9 @@ LegendPanel::LegendPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    setAutoFillBackground(true);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("scrLegend"));
     scroll->setAccessibleName(QStringLiteral("Colour legend entries"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -79,7 +82,14 @@ LegendPanel::LegendPanel(QWidget* parent) : QFrame(parent) {
     scroll->setWidget(m_inside);
 }
 
-void LegendPanel::Clear() {
+QSize LegendPanel::sizeHint() const {
+    const QSize inside = m_inside->sizeHint();
+    const int frame = 2 * frameWidth();
+    return {inside.width() + frame + m_scroll->verticalScrollBar()->sizeHint().width(),
+            inside.height() + frame};
+}
+
+void LegendPanel::ShowNothing() {
     while (m_rows->count() > 1) {
         QLayoutItem* item = m_rows->takeAt(0);
         delete item->widget();
@@ -101,7 +111,7 @@ void LegendPanel::AddTitle(const QString& text, const QString& name) {
 }
 
 void LegendPanel::ShowEntries(const EntryColours& colours) {
-    Clear();
+    ShowNothing();
     const qreal ratio = devicePixelRatioF();
     for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
         const std::vector<LegendEntry>& entries = colours.Entries(kind);
@@ -147,7 +157,7 @@ void LegendPanel::ShowEntries(const EntryColours& colours) {
 }
 
 void LegendPanel::ShowDelays(int least, int greatest) {
-    Clear();
+    ShowNothing();
     AddTitle(QStringLiteral("Delay"), QStringLiteral("lblLegendDelay"));
     auto* ramp = new QLabel(m_inside);
     ramp->setObjectName(QStringLiteral("picLegendRamp"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -23,6 +24,8 @@ class LegendPanel : public QFrame {
 public:
     explicit LegendPanel(QWidget* parent = nullptr);
 
+    /// Shows nothing, as for Colour By Kind.
+    void ShowNothing();
     /// Shows the entries of `colours`, one button each.
     void ShowEntries(const EntryColours& colours);
     /// Shows the ramp of delays from `least` to `greatest`; one colour where they are the same.
@@ -33,13 +36,16 @@ public:
     /// The text the panel shows for the delays ("Delay 1 to 60", "Delay 5").
     QString DelayText() const;
 
+    /// All of the legend without a scroll bar, and room for one.
+    QSize sizeHint() const override;
+
     /// A click on an entry's button.
     std::function<void(const LegendEntry& entry)> EntryClicked;
 
 private:
-    void Clear();
     void AddTitle(const QString& text, const QString& name);
 
+    QScrollArea* m_scroll;
     QWidget* m_inside;
     QVBoxLayout* m_rows;
     std::vector<QToolButton*> m_buttons;

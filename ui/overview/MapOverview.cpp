@@ -91,6 +91,8 @@ MapOverview::MapOverview(const core::MapState& state, SpawnEditGroup& weapons,
     m_noPosition->setContentsMargins(4, 2, 4, 2);
     m_noPosition->move(6, 6);
     m_noPosition->hide();
+    m_colouring = std::make_unique<OverviewColouring>(
+        m_state, *m_canvas, [this](const LegendEntry& entry) { SelectLegendEntry(entry); });
     resize(640, 480);
 
     m_canvas->NameOf = [this](const OverviewCanvas::Marker& marker) {
@@ -162,6 +164,7 @@ void MapOverview::ShowMap() {
         UpdateSelection(kind);
     }
     m_canvas->SetMarkers(std::move(markers));
+    m_colouring->Update();
     m_noPosition->setText(QString::number(m_withoutPosition) +
                           QStringLiteral(" without a position"));
     m_noPosition->adjustSize();
@@ -256,6 +259,17 @@ void MapOverview::ShowNote() {
     }
     m_note->setText(lines.join(QLatin1Char('\n')));
     m_note->setVisible(!lines.isEmpty());
+}
+
+void MapOverview::ValuesChanged() {
+    m_colouring->Update();
+}
+
+void MapOverview::SelectLegendEntry(const LegendEntry& entry) {
+    const std::vector<std::uint32_t> positions = PositionsOf(m_state, entry);
+    if (!positions.empty()) {
+        Group(entry.Kind).ShowEntries(positions);
+    }
 }
 
 void MapOverview::UpdateSelection(core::SpawnKind kind) {

@@ -4,6 +4,7 @@
 #include "readers/MapGeometry.h"
 #include "readers/Origins.h"
 #include "ui/overview/OverviewCanvas.h"
+#include "ui/overview/OverviewColouring.h"
 
 #include <QRect>
 #include <QWidget>
@@ -76,6 +77,11 @@ public:
     /// The shape shown, once read.
     const readers::MapGeometry* Geometry() const { return m_geometry ? &*m_geometry : nullptr; }
     OverviewCanvas* Canvas() const { return m_canvas; }
+    /// The colours of the markers and their legend (View > Colour By).
+    OverviewColouring& Colouring() const { return *m_colouring; }
+    /// The spawn points' values changed (an edit, an import, a step taken back or made again):
+    /// the colours and the legend follow them.
+    void ValuesChanged();
     /// Spawn points with no position, of both kinds.
     int WithoutPosition() const { return m_withoutPosition; }
 
@@ -102,6 +108,8 @@ private:
     void ReadingDone(std::uint64_t generation, std::uint64_t revision,
                      core::Result<readers::GeometryReading> reading);
     void UpdateSelection(core::SpawnKind kind);
+    /// Selects the spawn points of a legend entry in the list of its kind, as a list click does.
+    void SelectLegendEntry(const LegendEntry& entry);
     void SelectFromMarker(const OverviewCanvas::Marker& marker, Qt::KeyboardModifiers modifiers);
     SpawnEditGroup& Group(core::SpawnKind kind) const {
         return kind == core::WeaponKind ? m_weapons : m_items;
@@ -117,6 +125,7 @@ private:
     SpawnEditGroup& m_items;
     QWidget* m_mainWindow;
     OverviewCanvas* m_canvas;
+    std::unique_ptr<OverviewColouring> m_colouring; ///< goes before the canvas
     QLabel* m_noPosition;
     QLabel* m_note;
     std::optional<readers::MapGeometry> m_geometry;
