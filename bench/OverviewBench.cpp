@@ -2,7 +2,8 @@
 // (the map open, as the user has it); one frame of 1,000,000 edges drawn into a 1600 x 1000
 // picture, the whole map in view and zoomed in; and how long File > Close, Exit, F5 and opening
 // another map take while the overview reads the shape of a compiled map that is slow to read;
-// and one frame of the whole picture, 25,000 spawn points with their names over those edges.
+// and one frame of the whole picture, 25,000 spawn points with their names over those edges, in
+// each colouring of View > Colour By with its legend.
 
 #include "bench/BenchRegistry.h"
 #include "bench/GeneratorText.h"
@@ -12,8 +13,10 @@
 #include "readers/Lzma.h"
 #include "ui/mainwindow/frmMain.h"
 #include "ui/overview/EdgeLayer.h"
+#include "ui/overview/LegendPanel.h"
 #include "ui/overview/MapOverview.h"
 #include "ui/overview/OverviewCanvas.h"
+#include "ui/overview/OverviewColouring.h"
 
 #include <QApplication>
 #include <QImage>
@@ -130,7 +133,7 @@ void Frame(benchmark::State& run, std::size_t count, double zoom) {
 /// them selected) with their names, over 1,000,000 edges, zoomed in `zoom` times from the whole
 /// map. Each frame is drawn after the view moved by a pixel, so that the edges, the markers'
 /// sizes, clusters and names are all made anew.
-void CanvasFrame(benchmark::State& run, double zoom) {
+void CanvasFrame(benchmark::State& run, double zoom, ui::ColourBy by) {
     static const std::vector<readers::Segment2> edges = BoxEdges(1'000'000);
     readers::MapGeometry geometry;
     geometry.Edges = edges;
@@ -163,6 +166,32 @@ void CanvasFrame(benchmark::State& run, double zoom) {
         table.resize(std::max(table.size(), row + 1));
         table[row] = names[i];
     }
+    // The spawn tables behind the markers, for their colours: eleven weapon entries, the more
+    // used the earlier, so that eight take colours and the rest is "other"; two items; delays
+    // 1 to 60.
+    core::PickLists lists;
+    lists.WeaponChoices.push_back("None");
+    for (int i = 1; i <= 10; ++i) {
+        lists.WeaponChoices.push_back("weapon_" + std::to_string(i));
+    }
+    lists.ItemChoices = {"None", "item_alpha"};
+    core::MapState state;
+    core::ResetMapState(state);
+    for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
+        std::vector<core::SpawnSlot>& table =
+            kind == core::WeaponKind ? state.WeaponSpawns : state.ItemSpawns;
+        table.clear();
+        for (const QString& name : byRow[kind]) {
+            const auto choice = static_cast<std::int16_t>(
+                kind == core::WeaponKind ? std::min(rng.Range(0, 10), rng.Range(0, 10))
+                                         : rng.Range(0, 1));
+            table.emplace_back(static_cast<std::int16_t>(rng.Range(1, 60)), choice,
+                               name.toStdString());
+        }
+    }
+    state.WeaponSpawnCount = static_cast<std::int32_t>(state.WeaponSpawns.size());
+    state.ItemSpawnCount = static_cast<std::int32_t>(state.ItemSpawns.size());
+
     ui::OverviewCanvas canvas;
     canvas.resize(1600, 1000);
     canvas.NameOf = [&byRow](const ui::OverviewCanvas::Marker& marker) {
@@ -173,6 +202,10 @@ void CanvasFrame(benchmark::State& run, double zoom) {
         canvas.SetSelected(kind, selected[kind]);
     }
     canvas.SetGeometry(&geometry);
+    // The colours and the legend as the overview window gives them.
+    ui::OverviewColouring colouring(state, canvas, [](const ui::LegendEntry&) {});
+    colouring.SetSources(&lists, 1, 60);
+    colouring.SetColourBy(by);
     canvas.Fit();
     ui::OverviewView view = canvas.View();
     view.Scale *= zoom;
@@ -196,6 +229,13 @@ void CanvasFrame(benchmark::State& run, double zoom) {
     run.counters["clusters"] = static_cast<double>(canvas.Clusters().size());
     run.counters["names"] = static_cast<double>(canvas.PlacedNames().size());
     run.counters["first_frame_ms"] = firstMs;
+    run.counters["legend_entries"] = static_cast<double>(colouring.Legend()->Buttons().size());
+    // What an edit costs the colours and the legend: all of them anew from the tables.
+    const auto recolour = std::chrono::steady_clock::now();
+    colouring.Update();
+    run.counters["recolour_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - recolour)
+            .count();
 }
 
 // ---- commands while a slow shape is read ----
@@ -427,20 +467,30 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    for (const auto& [name, zoom] :
-         {std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000", 1.0},
-          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed2", 2.0},
-          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed4", 4.0},
-          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed8", 8.0},
-          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Zoomed32", 32.0},
-          std::pair<const char*, double>{"BM_OverviewCanvasFrame_25000_1000000_Out4", 0.25}}) {
-        const double z = zoom;
-        benchmark::RegisterBenchmark(name, [z](benchmark::State& run) { CanvasFrame(run, z); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.2)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+    // Kind as the overview opens the first time; then coloured by entry and by delay, each with
+    // its legend.
+    for (const auto& [colouring, by] :
+         {std::pair<const char*, ui::ColourBy>{"", ui::ColourBy::Kind},
+          std::pair<const char*, ui::ColourBy>{"_Entry", ui::ColourBy::Entry},
+          std::pair<const char*, ui::ColourBy>{"_Delay", ui::ColourBy::Delay}}) {
+        for (const auto& [zoomName, zoom] : {std::pair<const char*, double>{"", 1.0},
+                                             std::pair<const char*, double>{"_Zoomed2", 2.0},
+                                             std::pair<const char*, double>{"_Zoomed4", 4.0},
+                                             std::pair<const char*, double>{"_Zoomed8", 8.0},
+                                             std::pair<const char*, double>{"_Zoomed32", 32.0},
+                                             std::pair<const char*, double>{"_Out4", 0.25}}) {
+            const double z = zoom;
+            const ui::ColourBy b = by;
+            benchmark::RegisterBenchmark(
+                (std::string("BM_OverviewCanvasFrame_25000_1000000") + colouring + zoomName)
+                    .c_str(),
+                [z, b](benchmark::State& run) { CanvasFrame(run, z, b); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
     }
     for (const auto& [name, command] :
          {std::pair<const char*, Command>{"Close", Command::Close},
