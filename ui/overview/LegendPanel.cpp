@@ -69,12 +69,17 @@ LegendPanel::LegendPanel(QWidget* parent) : QFrame(parent) {
     auto* scroll = new QScrollArea(this);
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("scrLegend"));
-    scroll->setAccessibleName(QStringLiteral("Colour legend entries"));
+    scroll->setAccessibleName(QStringLiteral("Colour legend scroll area"));
+    scroll->viewport()->setAccessibleName(QStringLiteral("Colour legend view"));
+    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Colour legend up and down"));
+    scroll->horizontalScrollBar()->setAccessibleName(
+        QStringLiteral("Colour legend left and right"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     m_inside = new QWidget(scroll);
+    m_inside->setAccessibleName(QStringLiteral("Colour legend entries"));
     m_rows = new QVBoxLayout(m_inside);
     m_rows->setContentsMargins(6, 4, 6, 4);
     m_rows->setSpacing(1);

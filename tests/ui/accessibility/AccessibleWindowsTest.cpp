@@ -107,6 +107,9 @@ struct Windows {
             output->ShowLoadout(true);
             return output;
         }
+        if (which == QLatin1String("overview by entry")) {
+            main.Action(QStringLiteral("mnuColourByEntry"))->trigger();
+        }
         main.Action(QStringLiteral("mnuOverview"))->trigger();
         return main.window->OverviewWindow();
     }
@@ -139,7 +142,9 @@ void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
                                "MenuItem Reload",         "PopupMenu Recent Maps menu",
                                "MenuItem Close Current",  "MenuItem Exit",
                                "PopupMenu Edit menu",     "PopupMenu View menu",
-                               "MenuItem Map Overview",   "PopupMenu Output menu",
+                               "MenuItem Map Overview",   "PopupMenu Colour By menu",
+                               "MenuItem Kind",           "MenuItem Weapon or item",
+                               "MenuItem Delay",          "PopupMenu Output menu",
                                "MenuItem Create Loadout", "PopupMenu Help menu",
                                "MenuItem About"};
     const QStringList controls = {"Window Tambrix Beta",
@@ -198,6 +203,15 @@ void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
                                                  "Button OK"};
     QTest::newRow("overview") << "overview"
                               << QStringList{"Window Map Overview - map.vmf", "Canvas Map picture"};
+    QTest::newRow("overview coloured by weapon or item")
+        << "overview by entry"
+        << QStringList{"Window Map Overview - map.vmf",
+                       "Canvas Map picture",
+                       "Border Colour legend",
+                       "StaticText Weapons",
+                       "Button Weapon None, 3 spawn points",
+                       "StaticText Items",
+                       "Button Item None, 1 spawn point"};
 }
 
 void AccessibleWindowsTest::everyControlIsNamedOnce() {
