@@ -9,13 +9,15 @@
 #   2. runs tambrix-cli scan and loadout on the example maps (the same bytes as outside the
 #      root) and tambrix --check on the offscreen platform;
 #   3. then installs Xvfb, starts the window program on it with the example map, and saves a
-#      screenshot outside the root.
+#      screenshot outside the root;
+#   4. and does the same on Wayland, in Weston on a virtual screen, with Qt's Wayland plugin.
 # Run it as root; it is not part of the test command.
 #
 #   sudo bash scripts/linux-portable.sh [ARCHIVE]
 #
 # ARCHIVE is by default the one in build/package. The screenshots go to build/package/roots
-# (TAMBRIX_SHOTS=DIR puts them elsewhere), one per release, as RELEASE-window.png.
+# (TAMBRIX_SHOTS=DIR puts them elsewhere), two per release: RELEASE-window.png (X11) and
+# RELEASE-wayland.png.
 # TAMBRIX_RELEASES names the releases (by default "trixie bookworm"), TAMBRIX_DEBIAN_MIRROR the
 # Debian mirror (by default http://deb.debian.org/debian). The downloaded packages are kept in
 # TAMBRIX_ROOT_CACHE (by default /var/cache/tambrix-roots), so that a second run downloads
@@ -64,8 +66,13 @@ declare -A per_release=(
     [bookworm]="libglib2.0-0 libpng16-16"
     [trixie]="libglib2.0-0t64 libpng16-16t64"
 )
-# For the screenshot only, installed after the checks.
-screen=(xvfb)
+# For the screenshots only, installed after the checks: an X server and a Wayland compositor,
+# each on a virtual screen, and how the compositor's release starts it without a display.
+screen=(xvfb weston)
+declare -A headless_weston=(
+    [bookworm]="--backend=headless-backend.so --use-pixman"
+    [trixie]="--backend=headless --renderer=pixman"
+)
 
 map_vmf=$repo/examples/quillmere_example.vmf
 map_bsp=$repo/examples/quillmere_example.bsp
@@ -240,10 +247,10 @@ check_release() { # RELEASE
     if ! in_root apt-get install -y -qq --no-install-recommends "${screen[@]}" \
         >>"$work/$release-apt.log" 2>&1; then
         tail -n 30 "$work/$release-apt.log" >&2
-        fail "$release: installing Xvfb failed"
+        fail "$release: installing Xvfb and Weston failed"
         return
     fi
-    echo "   Xvfb installed in $(seconds_since "$step") s"
+    echo "   Xvfb and Weston installed in $(seconds_since "$step") s"
     mkdir -p "$root/tmp/fb"
     (exec chroot "$root" /usr/bin/env -i /usr/bin/Xvfb :7 -screen 0 1280x800x24 -fbdir /tmp/fb -nolisten tcp \
         >"$work/$release-xvfb.log" 2>&1) &
@@ -297,6 +304,45 @@ check_release() { # RELEASE
     else
         fail "$release: the archive's programs did not keep their settings beside themselves"
     fi
+
+    # 4. The window on Wayland, with Qt's Wayland plugin, in Weston on a virtual screen.
+    mkdir -p "$root/tmp/shots"
+    (exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root XDG_RUNTIME_DIR=/tmp/runtime \
+        /usr/bin/weston ${headless_weston[$release]} --socket=wayland-7 --width=1024 --height=700 \
+        --debug >"$work/$release-weston.log" 2>&1) &
+    local weston=$!
+    for tries in $(seq 50); do
+        [[ -S $root/tmp/runtime/wayland-7 ]] && break
+        sleep 0.2
+    done
+    (exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        XDG_RUNTIME_DIR=/tmp/runtime WAYLAND_DISPLAY=wayland-7 QT_QPA_PLATFORM=wayland \
+        "$program/tambrix" /maps/quillmere_example.vmf >"$work/$release-wayland.log" 2>&1) &
+    window=$!
+    sleep 8
+    maps=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$window/maps" 2>/dev/null | sort -u)
+    if ! kill -0 "$window" 2>/dev/null; then
+        fail "$release: the window program ended at once on Wayland: $(head -c 500 "$work/$release-wayland.log")"
+    elif ! grep -q "^$root$program/plugins/platforms/libqwayland-generic.so$" <<<"$maps" ||
+        ! grep -q "^$root$program/plugins/wayland-shell-integration/libxdg-shell.so$" <<<"$maps"; then
+        fail "$release: the window on Wayland loaded not the archive's Wayland plugins"
+    else
+        echo "   the running window on Wayland has the plugins" \
+            "$(grep "^$root$program/plugins/" <<<"$maps" | sed "s|^$root$program/plugins/||" | tr '\n' ' ')"
+        shot=$shots/$release-wayland.png
+        rm -f "$root"/tmp/shots/*.png
+        in_root WAYLAND_DISPLAY=wayland-7 sh -c 'cd /tmp/shots && weston-screenshooter' \
+            >>"$work/$release-weston.log" 2>&1 || true
+        local taken=("$root"/tmp/shots/*.png)
+        if ((${#taken[@]} == 1)) && cp "${taken[0]}" "$shot"; then
+            echo "   the window on Weston: $shot"
+        else
+            fail "$release: no screenshot of the Wayland screen"
+        fi
+    fi
+    kill "$window" "$weston" 2>/dev/null || true
+    wait "$window" "$weston" 2>/dev/null || true
+
     end_left_processes "$root"
     unmount_all "$root"
     if ! findmnt -rn -o TARGET | grep -qF -- "$root/" && [[ ${TAMBRIX_KEEP_ROOT:-0} != 1 ]]; then
