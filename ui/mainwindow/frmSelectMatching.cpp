@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/NamePattern.h"
 #include "ui/mainwindow/SpawnEditGroup.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/widgets/SpawnList.h"
 
 #include <QAction>
@@ -113,6 +114,7 @@ frmSelectMatching::frmSelectMatching(SpawnEditGroup& weapons, SpawnEditGroup& it
     setObjectName(QStringLiteral("frmSelectMatching"));
     setWindowTitle(QStringLiteral("Select Matching"));
     setAccessibleName(QStringLiteral("Select Matching"));
+    SetAccessibleRole(*this, QAccessible::Window); // a window of its own, not a part of one
     m_field->setObjectName(QStringLiteral("txtPattern"));
     m_field->setAccessibleName(QStringLiteral("Select spawn points matching"));
     m_field->setPlaceholderText(QStringLiteral("Name, or a pattern with * and ?"));

@@ -63,6 +63,12 @@ void SetAccessibleRole(QWidget& widget, QAccessible::Role role) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(WidgetWithRole); });
     widget.setProperty(RoleProperty, static_cast<int>(role));
+    // Once a screen reader listens, a name or title given before made Qt's interface for the
+    // widget already; the next one asked for is ours.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+        made != nullptr && made->role() != role) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 } // namespace tambrix::ui

@@ -6,6 +6,7 @@
 #include "ui/mainwindow/SpawnEditGroup.h"
 #include "ui/mainwindow/frmAbout.h"
 #include "ui/mainwindow/frmOutput.h"
+#include "ui/mainwindow/frmSelectMatching.h"
 #include "ui/overview/MapOverview.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/ScrollBar.h"
@@ -107,6 +108,10 @@ struct Windows {
             output->ShowLoadout(true);
             return output;
         }
+        if (which == QLatin1String("select matching")) {
+            main.Action(QStringLiteral("mnuSelectMatching"))->trigger();
+            return main.window->SelectMatchingWindow();
+        }
         if (which == QLatin1String("overview by entry")) {
             main.Action(QStringLiteral("mnuColourByEntry"))->trigger();
         }
@@ -146,7 +151,7 @@ void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
                                "MenuItem Kind",           "MenuItem Weapon or item",
                                "MenuItem Delay",          "PopupMenu Output menu",
                                "MenuItem Create Loadout", "PopupMenu Help menu",
-                               "MenuItem About"};
+                               "MenuItem About",          "MenuItem Select Matching..."};
     const QStringList controls = {"Window Tambrix Beta",
                                   "Client Spawn lists",
                                   "List Weapon spawn points",
@@ -201,6 +206,9 @@ void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
     QTest::newRow("About window") << "about"
                                   << QStringList{"Dialog About Tambrix ", "Graphic Tambrix banner",
                                                  "Button OK"};
+    QTest::newRow("Select Matching window")
+        << "select matching"
+        << QStringList{"Window Select Matching", "EditableText Select spawn points matching"};
     QTest::newRow("overview") << "overview"
                               << QStringList{"Window Map Overview - map.vmf", "Canvas Map picture"};
     QTest::newRow("overview coloured by weapon or item")

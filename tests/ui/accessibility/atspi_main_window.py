@@ -102,16 +102,20 @@ def walk(acc, path=""):
         yield from walk(child, here)
 
 
-def main_window(pyatspi, pid):
+def app_window(pyatspi, pid, name):
+    """The window `name` of the program running as `pid`, once it is on the bus."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.get_process_id() == pid:
-            for j in range(app.childCount):
-                frame = app.getChildAtIndex(j)
-                if frame.getRole() == pyatspi.ROLE_FRAME and frame.name == "Tambrix Beta":
+            for frame in entries(app):
+                if frame.getRole() == pyatspi.ROLE_FRAME and frame.name == name:
                     return frame
     return None
+
+
+def main_window(pyatspi, pid):
+    return app_window(pyatspi, pid, "Tambrix Beta")
 
 
 def find(window, role, name):
@@ -155,6 +159,7 @@ def check_controls(pyatspi, window):
         ("menu item", "Open VMF"),
         ("menu item", "Exit"),
         ("popup menu", "Edit menu"),
+        ("menu item", "Select Matching..."),
         ("menu item", "Map Overview"),
         ("menu item", "Create Loadout"),
         ("menu item", "About"),
@@ -256,6 +261,26 @@ def run(program, map_path, settings, work):
         delay = int(value.currentValue)
         wait_for(f"the delay label to tell the delay {delay}",
                  lambda: find(window, "label", f"Weapon delay: {delay}"))
+
+        # Ctrl+F opens Select Matching in a window of its own with the focus in its field; a
+        # name typed there and Return select the spawn point, back in the list.
+        subprocess.run(["xdotool", "key", "ctrl+f"], env=env, check=True, timeout=TIMEOUT)
+        select = wait_for("the Select Matching window on the bus",
+                          lambda: app_window(pyatspi, window_process.pid, "Select Matching"))
+        field = find(select, "text", "Select spawn points matching")
+        if field is None:
+            fail("the Select Matching window has no field named \"Select spawn points matching\"")
+        wait_for("the field to have the focus",
+                 lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "type", "--delay", "20", "TOWER"], env=env, check=True,
+                       timeout=TIMEOUT)
+        wait_for("the field to hold the name typed",
+                 lambda: field.queryText().getText(0, -1) == "TOWER")
+        subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=TIMEOUT)
+        wait_for("weapon_spawn_tower to be selected by its name",
+                 lambda: selected_entries(pyatspi, weapons) == ["weapon_spawn_tower"])
+        wait_for("the weapon list to have the focus again",
+                 lambda: weapons.getState().contains(pyatspi.STATE_FOCUSED))
 
         # The program leaves as the user leaves it, by File > Exit, with nothing wrong.
         exit_item = find(window, "menu item", "Exit")
