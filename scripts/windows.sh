@@ -11,6 +11,11 @@
 # tambrix-cli.exe must give the bytes of the Linux build, and a run that can write nothing must
 # leave the shipped appinfo.ini as it was.
 #
+# It runs the same from a git clone and from the unpacked source archive of a zip: from a clone
+# the archive is made with git from what is checked out, from unpacked files it is made from the
+# files its list .source-files names. The check of the zip unpacks that archive into a fresh
+# folder and configures it with preset default.
+#
 # The libraries and Qt are built once into a cache outside the clone (scripts/windows-deps.sh,
 # scripts/windows-qt.sh); Qt takes over an hour of one core the first time. TAMBRIX_JOBS sets
 # the parallel jobs of the build and the tests (4).
@@ -18,6 +23,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${TAMBRIX_JOBS:-4}
+
+# Where the source archive comes from, known before the long build: a clone whose top is this
+# folder, or the files of an unpacked source archive.
+if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null || true) == "$root" ]]; then
+    source_from=clone
+elif [[ -f $root/.source-files ]]; then
+    source_from=files
+else
+    echo "windows.sh: $root is neither a git clone nor an unpacked source archive (it has no" \
+        ".source-files), so the zip could not carry its source" >&2
+    exit 1
+fi
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
 
 bash scripts/windows-deps.sh
 qt_prefix=$(bash scripts/windows-qt.sh)
@@ -27,7 +50,20 @@ cmake --preset windows -DTAMBRIX_QT_MINGW_PREFIX="$qt_prefix" >/dev/null
 cmake --build --preset windows -j"$jobs"
 
 echo "== every test under Wine"
+export WINEPREFIX=${TAMBRIX_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-mingw}/wine
+# What lies in the Temp folders of the Wine profile: the tests must take away what they put there.
+wine_temp_entries() {
+    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 4 -type d -iname temp \
+        -not -path '*/Public/*' -exec find {} -mindepth 1 -maxdepth 1 \; 2>/dev/null | sort
+}
+temp_before=$(wine_temp_entries)
 ctest --preset windows -j"$jobs"
+left_in_temp=$(comm -13 <(echo "$temp_before") <(wine_temp_entries))
+if [[ -n $left_in_temp ]]; then
+    fail "the tests left in the Wine profile's Temp folder: $(echo "$left_in_temp" | tr '\n' ' ')"
+else
+    echo "the tests left nothing in the Wine profile's Temp folder"
+fi
 
 build=$root/build/windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -47,15 +83,45 @@ sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/README.txt"
 # A command script's lines end in CR LF, as cmd reads them best.
 sed 's/$/\r/' packaging/windows/tambrix-check.cmd >"$stage/tambrix-check.cmd"
 cp LICENSE "$stage/LICENSE.txt"
-# The complete source of what was built: the commit, with any change to its files not yet
-# committed.
-source_commit=$(git stash create 2>/dev/null || true)
-source_commit=${source_commit:-HEAD}
-if [[ -n $(git status --porcelain --untracked-files=normal 2>/dev/null | grep '^??' || true) ]]; then
-    echo "windows.sh: files that git does not track are not in the source archive" >&2
+# The complete source of what was built, under tambrix-VERSION/, with the list of its files
+# (.source-files) that lets an unpacked copy pack it again. From a clone: the commit, with any
+# change to its files not yet committed. From unpacked files: the files of that list as they are
+# now, in the order of their names, with the time of the newest, so that the same files give the
+# same archive.
+source_archive=$stage/tambrix-$version-source.tar.gz
+source_list=$build/source-list/.source-files
+mkdir -p "${source_list%/*}"
+if [[ $source_from == clone ]]; then
+    source_commit=$(git stash create 2>/dev/null || true)
+    source_commit=${source_commit:-HEAD}
+    if [[ -n $(git status --porcelain --untracked-files=normal 2>/dev/null | grep '^??' || true) ]]; then
+        echo "windows.sh: files that git does not track are not in the source archive" >&2
+    fi
+    git ls-tree -r --name-only -z "$source_commit" | tr '\0' '\n' | LC_ALL=C sort >"$source_list"
+    git archive --format=tar.gz --prefix="tambrix-$version/" --add-file="$source_list" \
+        -o "$source_archive" "$source_commit"
+else
+    LC_ALL=C sort "$root/.source-files" >"$source_list"
+    missing=$(while IFS= read -r file; do
+        [[ -f $root/$file ]] || echo "$file"
+    done <"$source_list")
+    if [[ -n $missing ]]; then
+        echo "windows.sh: files of the source are missing: $(echo "$missing" | tr '\n' ' ')" >&2
+        exit 1
+    fi
+    extra=$(cd "$root" && find . -path ./build -prune -o -type f -printf '%P\n' | LC_ALL=C sort |
+        LC_ALL=C comm -13 "$source_list" - | grep -vxF .source-files || true)
+    if [[ -n $extra ]]; then
+        echo "windows.sh: files that .source-files does not name are not in the source archive:" \
+            "$(echo "$extra" | head -n 5 | tr '\n' ' ')" >&2
+    fi
+    newest=$(cd "$root" && tr '\n' '\0' <"$source_list" | xargs -0 stat -c %Y | sort -n | tail -n 1)
+    { echo .source-files && cat "$source_list"; } |
+        tar -C "$root" --create --no-recursion --verbatim-files-from --files-from=- \
+            --transform="s,^,tambrix-$version/,S" --owner=0 --group=0 --numeric-owner \
+            --mtime="@$newest" --format=pax --pax-option=delete=atime,delete=ctime |
+        gzip -n -9 >"$source_archive"
 fi
-git archive --format=tar.gz --prefix="tambrix-$version/" -o "$stage/tambrix-$version-source.tar.gz" \
-    "$source_commit"
 # What the programs hold besides their own code, all linked statically: Qt with the libraries
 # bundled into it, liblzma, CLI11 and nlohmann/json (header-only, in tambrix-cli.exe), and the
 # runtime of MinGW-w64 with its threads library and GCC's C++ library.
@@ -94,7 +160,6 @@ folder="$check/Карты Zoë"
 mkdir -p "$folder"
 (cd "$folder" && cmake -E tar xf "$zip")
 unpacked=$folder/$name
-export WINEPREFIX=${TAMBRIX_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tambrix-mingw}/wine
 wine_run=$root/cmake/toolchains/wine-run.sh
 
 # The Linux companion of the same source, with the same settings beside it, for the bytes.
@@ -107,12 +172,6 @@ maps=$folder/Карта
 mkdir -p "$maps"
 cp examples/quillmere_example.vmf "$maps/пример.vmf"
 cp examples/quillmere_example.bsp "$maps/Zoë.bsp"
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
 # What the zip holds besides the programs.
 for file in appinfo.ini README.txt tambrix-check.cmd LICENSE.txt "tambrix-$version-source.tar.gz" licenses/README.txt \
     licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt; do
@@ -124,6 +183,22 @@ if grep -qx "tambrix-$version/scripts/windows.sh" <<<"$source_files" &&
     echo "the zip holds the licence texts and the source archive"
 else
     fail "the source archive lacks scripts/windows.sh or LICENSE"
+fi
+# The source archive holds the files of its list and nothing else, and unpacked into a fresh
+# folder it configures as a clone does.
+if [[ $(grep -v '/$' <<<"$source_files" | sed "s,^tambrix-$version/,," | LC_ALL=C sort) == \
+    "$( (echo .source-files && cat "$source_list") | LC_ALL=C sort)" ]]; then
+    echo "the source archive holds the $(wc -l <"$source_list") files of its list"
+else
+    fail "the source archive's files are not those of its .source-files"
+fi
+source_check=$check/source
+mkdir -p "$source_check"
+tar -xzf "$unpacked/tambrix-$version-source.tar.gz" -C "$source_check"
+if (cd "$source_check/tambrix-$version" && cmake --preset default) >"$check/source-configure.log" 2>&1; then
+    echo "the source archive, unpacked in a fresh folder, configures with preset default"
+else
+    fail "the unpacked source archive does not configure: $(tail -n 15 "$check/source-configure.log")"
 fi
 # Stripped: no symbol table and no debugging sections.
 for program in tambrix.exe tambrix-cli.exe; do
