@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The main window as a screen reader meets it on a Linux desktop.
+"""The program's windows as a screen reader meets them on a Linux desktop.
 
 Starts the real program on a small map, on a virtual display of its own and a session bus of its
 own, and reads it through the desktop's accessibility bus (AT-SPI), as a screen reader does:
-every control is found by its role and name, and an arrow key pressed in the weapon list moves
-the selection to the entry read back.
+every control of the main window is found by its role and name, keys pressed in the weapon list
+move the selection to the entries read back, a name typed into Select Matching selects its spawn
+point, and the overview and the About window read as windows of their own, About closing by its
+OK button. The program then leaves by File > Exit.
 
-    atspi_main_window.py PROGRAM MAP SETTINGS
+    atspi_windows.py PROGRAM MAP SETTINGS
 
 Exits 77 (skipped) with the reason when the desktop's accessibility packages or the virtual
 display are missing (scripts/install-deps.sh installs them).
@@ -102,14 +104,16 @@ def walk(acc, path=""):
         yield from walk(child, here)
 
 
-def app_window(pyatspi, pid, name):
-    """The window `name` of the program running as `pid`, once it is on the bus."""
+def app_window(pyatspi, pid, name, role=None):
+    """The window `name` (a frame unless `role` says otherwise) of the program running as `pid`,
+    once it is on the bus."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.get_process_id() == pid:
             for frame in entries(app):
-                if frame.getRole() == pyatspi.ROLE_FRAME and frame.name == name:
+                if (frame.getRole() == (role or pyatspi.ROLE_FRAME) and frame.name == name and
+                        frame.getState().contains(pyatspi.STATE_SHOWING)):
                     return frame
     return None
 
@@ -133,8 +137,9 @@ def selected_entries(pyatspi, acc):
     return [e.name for e in entries(acc) if e.getState().contains(pyatspi.STATE_SELECTED)]
 
 
-def check_controls(pyatspi, window):
-    """Every control shown has a name, no two share one, and the expected ones are there."""
+def check_controls(pyatspi, window, expected):
+    """Every control shown has a name, no two share one, and the `expected` ones (role and name)
+    are there."""
     faults = []
     names = {}
     present = set()
@@ -151,40 +156,43 @@ def check_controls(pyatspi, window):
         if name in names:
             faults.append(f"two controls share a name:\n    {names[name]}\n    {path}")
         names[name] = path
-    expected = [
-        ("frame", "Tambrix Beta"),
-        ("menu bar", "Menu bar"),
-        ("menu item", "File"),
-        ("popup menu", "File menu"),
-        ("menu item", "Open VMF"),
-        ("menu item", "Exit"),
-        ("popup menu", "Edit menu"),
-        ("menu item", "Select Matching..."),
-        ("menu item", "Map Overview"),
-        ("menu item", "Create Loadout"),
-        ("menu item", "About"),
-        ("panel", "WeaponSpawns - 3"),
-        ("list", "Weapon spawn points"),
-        ("panel", "WeaponControl"),
-        ("label", "Weapon delay: no spawn point selected"),
-        ("scroll bar", "Weapon entity delay"),
-        ("combo box", "Weapon"),
-        ("list", "Weapon choices"),
-        ("panel", "ItemSpawns - 2"),
-        ("list", "Item spawn points"),
-        ("panel", "ItemControl"),
-        ("label", "Item delay: no spawn point selected"),
-        ("scroll bar", "Item entity delay"),
-        ("combo box", "Item"),
-        ("list", "Item choices"),
-        ("status bar", "Status bar"),
-    ]
     for control in expected:
         if control not in present:
             faults.append(f'{control[0]} "{control[1]}" is missing')
     if faults:
         print("found:\n  " + "\n  ".join(f'{r} "{n}"' for r, n in sorted(present)))
         fail("\n  ".join(faults))
+
+
+# The controls of the main window a reader must find, by role and name.
+MAIN_WINDOW = [
+    ("frame", "Tambrix Beta"),
+    ("menu bar", "Menu bar"),
+    ("menu item", "File"),
+    ("popup menu", "File menu"),
+    ("menu item", "Open VMF"),
+    ("menu item", "Exit"),
+    ("popup menu", "Edit menu"),
+    ("menu item", "Select Matching..."),
+    ("menu item", "Map Overview"),
+    ("menu item", "Create Loadout"),
+    ("menu item", "About"),
+    ("panel", "WeaponSpawns - 3"),
+    ("list", "Weapon spawn points"),
+    ("panel", "WeaponControl"),
+    ("label", "Weapon delay: no spawn point selected"),
+    ("scroll bar", "Weapon entity delay"),
+    ("combo box", "Weapon"),
+    ("list", "Weapon choices"),
+    ("panel", "ItemSpawns - 2"),
+    ("list", "Item spawn points"),
+    ("panel", "ItemControl"),
+    ("label", "Item delay: no spawn point selected"),
+    ("scroll bar", "Item entity delay"),
+    ("combo box", "Item"),
+    ("list", "Item choices"),
+    ("status bar", "Status bar"),
+]
 
 
 def run(program, map_path, settings, work):
@@ -227,7 +235,7 @@ def run(program, map_path, settings, work):
                           find(w, "panel", "WeaponSpawns - 3") and w,
                           lambda: f"the program {running(window_process)}; on the bus: " +
                           on_the_bus(pyatspi))
-        check_controls(pyatspi, window)
+        check_controls(pyatspi, window, MAIN_WINDOW)
 
         weapons = find(window, "list", "Weapon spawn points")
         names = [e.name for e in entries(weapons)]
@@ -261,6 +269,11 @@ def run(program, map_path, settings, work):
         delay = int(value.currentValue)
         wait_for(f"the delay label to tell the delay {delay}",
                  lambda: find(window, "label", f"Weapon delay: {delay}"))
+        # The pick list keeps its name; its choice is the one entry selected in its list.
+        choices = find(find(window, "combo box", "Weapon"), "list", "Weapon choices")
+        chosen = selected_entries(pyatspi, choices)
+        if len(chosen) != 1 or chosen[0] not in ("None", "weapon_alpha", "weapon_beta"):
+            fail(f"the weapon pick list shows {chosen} as chosen")
 
         # Ctrl+F opens Select Matching in a window of its own with the focus in its field; a
         # name typed there and Return select the spawn point, back in the list.
@@ -281,6 +294,35 @@ def run(program, map_path, settings, work):
                  lambda: selected_entries(pyatspi, weapons) == ["weapon_spawn_tower"])
         wait_for("the weapon list to have the focus again",
                  lambda: weapons.getState().contains(pyatspi.STATE_FOCUSED))
+
+        # The overview (Ctrl+M) is a window of its own with the map as a picture.
+        subprocess.run(["xdotool", "key", "ctrl+m"], env=env, check=True, timeout=TIMEOUT)
+        overview = wait_for("the Map Overview on the bus",
+                            lambda: app_window(pyatspi, window_process.pid,
+                                               "Map Overview - map.vmf"))
+        wait_for("the overview's picture", lambda: find(overview, "canvas", "Map picture"))
+        check_controls(pyatspi, overview, [("canvas", "Map picture")])
+
+        # Help > About, by its keys in the main window, shows a window that only its OK button
+        # closes. (Asked through the bus, the command would answer only once the window closed.)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_ids[0]], env=env, check=True,
+                       timeout=TIMEOUT)
+        wait_for("the main window to be active again",
+                 lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
+        subprocess.run(["xdotool", "key", "alt+h"], env=env, check=True, timeout=TIMEOUT)
+        wait_for("the Help menu to open",
+                 lambda: find(window, "popup menu", "Help menu").getState().contains(
+                     pyatspi.STATE_SHOWING))
+        subprocess.run(["xdotool", "key", "a"], env=env, check=True, timeout=TIMEOUT)
+        about = wait_for("the About window on the bus",
+                         lambda: app_window(pyatspi, window_process.pid, "About Tambrix ",
+                                            pyatspi.ROLE_DIALOG))
+        check_controls(pyatspi, about, [("image", "Tambrix banner"), ("push button", "OK")])
+        ok = find(about, "push button", "OK").queryAction()
+        ok.doAction([ok.getName(i) for i in range(ok.nActions)].index("Press"))
+        wait_for("the About window to close",
+                 lambda: app_window(pyatspi, window_process.pid, "About Tambrix ",
+                                    pyatspi.ROLE_DIALOG) is None)
 
         # The program leaves as the user leaves it, by File > Exit, with nothing wrong.
         exit_item = find(window, "menu item", "Exit")
