@@ -105,6 +105,12 @@ void LegendPanel::ShowNothing() {
     m_delayText = nullptr;
 }
 
+void LegendPanel::AddRow(QWidget* row) {
+    m_rows->insertWidget(m_rows->count() - 1, row);
+    // Shown now, not once the layout gets to it: the size the legend asks for counts it at once.
+    row->show();
+}
+
 void LegendPanel::AddTitle(const QString& text, const QString& name) {
     auto* title = new QLabel(text, m_inside);
     title->setObjectName(name);
@@ -112,7 +118,7 @@ void LegendPanel::AddTitle(const QString& text, const QString& name) {
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_rows->insertWidget(m_rows->count() - 1, title);
+    AddRow(title);
 }
 
 void LegendPanel::ShowEntries(const EntryColours& colours) {
@@ -154,7 +160,7 @@ void LegendPanel::ShowEntries(const EntryColours& colours) {
                     EntryClicked(clicked);
                 }
             });
-            m_rows->insertWidget(m_rows->count() - 1, button);
+            AddRow(button);
             m_buttons.push_back(button);
             m_entries.push_back(entry);
         }
@@ -167,14 +173,14 @@ void LegendPanel::ShowDelays(int least, int greatest) {
     auto* ramp = new QLabel(m_inside);
     ramp->setObjectName(QStringLiteral("picLegendRamp"));
     ramp->setPixmap(Ramp(least >= greatest, devicePixelRatioF()));
-    m_rows->insertWidget(m_rows->count() - 1, ramp);
+    AddRow(ramp);
     m_delayText = new QLabel(m_inside);
     m_delayText->setObjectName(QStringLiteral("lblLegendRange"));
     m_delayText->setText(least >= greatest ? QString::number(least)
                                            : QStringLiteral("%1 to %2").arg(least).arg(greatest));
     ramp->setAccessibleName(QStringLiteral("Delay colours, ") + m_delayText->text());
     m_delayText->setAccessibleName(QStringLiteral("Delay range ") + m_delayText->text());
-    m_rows->insertWidget(m_rows->count() - 1, m_delayText);
+    AddRow(m_delayText);
 }
 
 QString LegendPanel::DelayText() const {

@@ -43,6 +43,7 @@ public:
     std::function<void(const LegendEntry& entry)> EntryClicked;
 
 private:
+    void AddRow(QWidget* row);
     void AddTitle(const QString& text, const QString& name);
 
     QScrollArea* m_scroll;

@@ -119,8 +119,14 @@ void OverviewColouring::PlaceLegend() {
     const QSize wanted = m_legend->sizeHint();
     const int height = std::min(wanted.height(), m_canvas.height() - 2 * LegendMargin);
     const int width = std::min(wanted.width(), m_canvas.width() / 2);
-    m_legend->setGeometry(m_canvas.width() - LegendMargin - width, LegendMargin, width,
-                          std::max(height, 0));
+    const QRect place(m_canvas.width() - LegendMargin - width, LegendMargin, width,
+                      std::max(height, 0));
+    if (place != m_legend->geometry()) {
+        m_legend->setGeometry(place);
+        // Names are placed anew around the legend's new area.
+        m_canvas.RemoveOverlay(m_area.get());
+        m_canvas.AddOverlay(m_area.get());
+    }
     m_legend->raise();
 }
 

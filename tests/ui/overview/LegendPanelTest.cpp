@@ -158,6 +158,8 @@ private slots:
     void legendClickSelectsExactlyThoseSpawnPoints();
     void markersAreDrawnInTheColoursOfEachChoice_data();
     void markersAreDrawnInTheColoursOfEachChoice();
+    void legendShowsWholeAfterEachChange_data();
+    void legendShowsWholeAfterEachChange();
 };
 
 void LegendPanelTest::entriesShowTheirCountsWithNamesOfTheirOwn() {
@@ -399,6 +401,63 @@ void LegendPanelTest::markersAreDrawnInTheColoursOfEachChoice() {
     }
     QCOMPARE(Legend(*overview)->isVisible(), action != "mnuColourByKind");
     QCOMPARE(Legend(*overview)->DelayText(), delays);
+}
+
+void LegendPanelTest::legendShowsWholeAfterEachChange_data() {
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<int>("rows"); // the legend's lines in the end; 0: no legend
+    // Entries: Weapons, None, weapon_alpha, Items, None. Delays: Delay, the ramp, the range.
+    QTest::newRow("entries, then delays")
+        << QStringList{"mnuColourByEntry", "mnuColourByDelay"} << 3;
+    QTest::newRow("delays, then entries")
+        << QStringList{"mnuColourByDelay", "mnuColourByEntry"} << 5;
+    QTest::newRow("entries, kind, entries again")
+        << QStringList{"mnuColourByEntry", "mnuColourByKind", "mnuColourByEntry"} << 5;
+    QTest::newRow("delays, then kind") << QStringList{"mnuColourByDelay", "mnuColourByKind"} << 0;
+    QTest::newRow("an edit adds a line") << QStringList{"mnuColourByEntry", "edit"} << 6;
+}
+
+void LegendPanelTest::legendShowsWholeAfterEachChange() {
+    QFETCH(QStringList, choices);
+    QFETCH(int, rows);
+    MainFixture f;
+    f.OpenVmf(Rows(4, 2));
+    f.SetValues(core::WeaponKind, 1, std::nullopt, 1);
+    MapOverview* overview = ShowOverview(f, "mnuColourByKind");
+    QVERIFY(overview != nullptr);
+    for (const QString& choice : choices) {
+        if (choice == "edit") {
+            PickForWeapons(f, {2}, 2); // weapon_beta
+        } else {
+            f.Action(choice)->trigger();
+        }
+        QCoreApplication::processEvents();
+    }
+    LegendPanel* legend = Legend(*overview);
+    QCOMPARE(legend->isVisible(), rows > 0);
+    if (rows == 0) {
+        return;
+    }
+    // Every line stands inside the legend, none cut off, and the legend in the canvas's top right.
+    QList<QWidget*> lines;
+    for (QWidget* line : legend->findChildren<QWidget*>()) {
+        if ((qobject_cast<QLabel*>(line) != nullptr ||
+             qobject_cast<QToolButton*>(line) != nullptr) &&
+            line->isVisible()) {
+            lines << line;
+        }
+    }
+    QCOMPARE(lines.size(), rows);
+    const QRect inside = legend->rect();
+    for (const QWidget* line : lines) {
+        const QRect at(line->mapTo(legend, QPoint(0, 0)), line->size());
+        QVERIFY2(inside.contains(at), qPrintable(line->objectName()));
+        QVERIFY(line->width() >= line->sizeHint().width());
+    }
+    const QRect canvas = overview->Canvas()->rect();
+    QVERIFY(canvas.contains(legend->geometry()));
+    QVERIFY(legend->geometry().right() > canvas.width() - 20);
+    QVERIFY(legend->geometry().top() < 20);
 }
 
 QTEST_MAIN(LegendPanelTest)
