@@ -151,9 +151,10 @@ cp install-staged/hicolor/256x256/apps/org.tambrix.Tambrix.png "$stage/"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 
 # The complete source of what was built: from a clone, its commit with any change to its files
-# not yet committed; from an unpacked source archive, its files.
+# not yet committed; from an unpacked source archive, its files (also where that lies inside
+# another repository, such as a home folder kept in git).
 source_archive=$stage/tambrix-$version-source.tar.gz
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]; then
     source_commit=$(git -C "$root" stash create 2>/dev/null || true)
     git -C "$root" archive --format=tar.gz --prefix="tambrix-$version/" -o "$source_archive" \
         "${source_commit:-HEAD}"
