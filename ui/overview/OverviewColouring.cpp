@@ -49,8 +49,9 @@ OverviewColouring::~OverviewColouring() {
 void OverviewColouring::SetSources(const core::PickLists* lists, int leastDelay,
                                    int greatestDelay) {
     m_lists = lists;
-    m_least = leastDelay;
-    m_greatest = greatestDelay;
+    // Settings may count down (min above max): the ramp still runs from the least delay.
+    m_least = std::min(leastDelay, greatestDelay);
+    m_greatest = std::max(leastDelay, greatestDelay);
     Update();
 }
 

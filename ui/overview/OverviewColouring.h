@@ -32,7 +32,7 @@ public:
     ~OverviewColouring() override;
 
     /// The pick lists that name the entries (kept by the caller while set; none: no names) and
-    /// the least and greatest delay of the settings.
+    /// the two ends of the settings' delays, in either order.
     void SetSources(const core::PickLists* lists, int leastDelay, int greatestDelay);
     void SetColourBy(ColourBy by);
     ColourBy By() const { return m_by; }

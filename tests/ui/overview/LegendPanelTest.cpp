@@ -160,6 +160,8 @@ private slots:
     void markersAreDrawnInTheColoursOfEachChoice();
     void legendShowsWholeAfterEachChange_data();
     void legendShowsWholeAfterEachChange();
+    void delayLegendRunsFromTheLeastToTheGreatestOfTheSettings_data();
+    void delayLegendRunsFromTheLeastToTheGreatestOfTheSettings();
 };
 
 void LegendPanelTest::entriesShowTheirCountsWithNamesOfTheirOwn() {
@@ -458,6 +460,40 @@ void LegendPanelTest::legendShowsWholeAfterEachChange() {
     QVERIFY(canvas.contains(legend->geometry()));
     QVERIFY(legend->geometry().right() > canvas.width() - 20);
     QVERIFY(legend->geometry().top() < 20);
+}
+
+void LegendPanelTest::delayLegendRunsFromTheLeastToTheGreatestOfTheSettings_data() {
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("legend");
+    QTest::addColumn<QString>("least"); // the colour of a spawn point at min
+    QTest::newRow("1 to 60") << 1 << 60 << "Delay 1 to 60"
+                             << "#440154";
+    QTest::newRow("counting down") << 20 << 5 << "Delay 5 to 20"
+                                   << "#fde725";
+    QTest::newRow("one delay") << 7 << 7 << "Delay 7"
+                               << "#21918c";
+}
+
+void LegendPanelTest::delayLegendRunsFromTheLeastToTheGreatestOfTheSettings() {
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(QString, legend);
+    QFETCH(QString, least);
+    MainFixture f("[weapons]\r\ncount=2\r\n0=None\r\n1=weapon_alpha\r\n[items]\r\ncount=1\r\n"
+                  "0=None\r\n[entdelay]\r\nmin=" +
+                  std::to_string(min) + "\r\nmax=" + std::to_string(max) + "\r\n");
+    f.OpenVmf(Rows(2, 0));
+    MapOverview* overview = ShowOverview(f, "mnuColourByDelay");
+    QVERIFY(overview != nullptr);
+    QCOMPARE(Legend(*overview)->DelayText(), legend);
+    // A map opens with every spawn point at min.
+    f.Find<QListWidget>("lstWeapons")->clearSelection();
+    const OverviewCanvas::Marker& marker = overview->Canvas()->Markers().front();
+    QCOMPARE(f.state.Table(marker.Kind)[static_cast<std::size_t>(marker.Row)].Delay, min);
+    const QImage picture = overview->Canvas()->grab().toImage();
+    QCOMPARE(QColor::fromRgb(picture.pixel(overview->Canvas()->ScreenOf(marker).toPoint())).name(),
+             least);
 }
 
 QTEST_MAIN(LegendPanelTest)
