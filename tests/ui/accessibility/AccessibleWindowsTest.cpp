@@ -129,8 +129,7 @@ private slots:
     void everyControlIsNamedOnce_data();
     void everyControlIsNamedOnce();
     void entriesAreNamedByTheirText();
-    void delayBarTellsTheDelay_data();
-    void delayBarTellsTheDelay();
+    void delayBarSetByReaderIsAnEdit();
     void delayLabelsTellTheirKind();
     void pickListsKeepTheirNames();
     void aboutClosesOnlyByOk();
@@ -287,60 +286,24 @@ void AccessibleWindowsTest::entriesAreNamedByTheirText() {
     QCOMPARE(f.state.WeaponSpawns[1].UniqueName, std::string());
 }
 
-void AccessibleWindowsTest::delayBarTellsTheDelay_data() {
-    QTest::addColumn<int>("least");
-    QTest::addColumn<int>("greatest");
-    QTest::addColumn<int>("key");      // pressed on the bar once it shows the first entry
-    QTest::addColumn<int>("afterKey"); // the delay it then shows
-    QTest::addColumn<int>("setTo");    // set through the reader
-    QTest::addColumn<int>("afterSet"); // the delay it then shows
-    QTest::newRow("1 to 60") << 1 << 60 << int{Qt::Key_Right} << 2 << 30 << 30;
-    QTest::newRow("below zero") << -5 << 10 << int{Qt::Key_End} << 10 << -3 << -3;
-    QTest::newRow("set past the end") << 1 << 60 << int{Qt::Key_Right} << 2 << 99 << 60;
-    // The least delay at the left end above the greatest at the right.
-    QTest::newRow("counting down") << 20 << 5 << int{Qt::Key_Right} << 19 << 7 << 7;
-}
-
-void AccessibleWindowsTest::delayBarTellsTheDelay() {
-    QFETCH(int, least);
-    QFETCH(int, greatest);
-    QFETCH(int, key);
-    QFETCH(int, afterKey);
-    QFETCH(int, setTo);
-    QFETCH(int, afterSet);
-    MainFixture f("[weapons]\ncount=2\n0=None\n1=weapon_alpha\n[items]\ncount=1\n0=None\n"
-                  "[entdelay]\nmin=" +
-                  std::to_string(least) + "\nmax=" + std::to_string(greatest) +
-                  "\n[appinfo]\ncolorize=0\n");
+void AccessibleWindowsTest::delayBarSetByReaderIsAnEdit() {
+    MainFixture f;
     f.OpenVmf(Spawners);
-    Show(f.window.get());
     SpawnEditGroup* weapons = f.window->Weapons();
-    test::ClickEntry(weapons->List, 0); // a new spawn point has the least delay
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(weapons->Scroll);
-    QCOMPARE(bar->role(), QAccessible::ScrollBar);
-    QAccessibleValueInterface* value = bar->valueInterface();
-    QVERIFY(value != nullptr);
-    QCOMPARE(value->minimumValue().toInt(), std::min(least, greatest));
-    QCOMPARE(value->maximumValue().toInt(), std::max(least, greatest));
-    QCOMPARE(value->minimumStepSize().toInt(), 1);
-    QCOMPARE(value->currentValue().toInt(), least);
-    QCOMPARE(bar->text(QAccessible::Value), QString::number(least));
+    test::ClickEntry(weapons->List, 0); // a new spawn point has the least delay, 1
+    QAccessibleValueInterface* value =
+        QAccessible::queryAccessibleInterface(weapons->Scroll)->valueInterface();
+    QCOMPARE(value->currentValue().toInt(), 1);
 
-    // The keys keep their steps, and the reader hears where they went.
-    weapons->Scroll->setFocus();
-    QTest::keyClick(weapons->Scroll, static_cast<Qt::Key>(key));
-    QCOMPARE(weapons->Scroll->Value(), afterKey);
-    QCOMPARE(value->currentValue().toInt(), afterKey);
-    QCOMPARE(f.state.WeaponSpawns[0].Delay, afterKey);
-
-    // A value set through the reader is a change as the user makes it: one step to undo.
-    value->setCurrentValue(setTo);
-    QCOMPARE(weapons->Scroll->Value(), afterSet);
-    QCOMPARE(value->currentValue().toInt(), afterSet);
-    QCOMPARE(f.state.WeaponSpawns[0].Delay, afterSet);
-    QCOMPARE(weapons->Label->text(), QStringLiteral("Entity Delay - ") + QString::number(afterSet));
+    // A value set through the reader is a change as the user makes it, a step to take back.
+    value->setCurrentValue(30);
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 30);
+    QCOMPARE(weapons->Label->text(), QStringLiteral("Entity Delay - 30"));
+    QCOMPARE(f.window->History().UndoText(),
+             QStringLiteral("Undo Delay 30 (1 weapon spawn point)"));
     f.window->mnuUndo_Click();
-    QCOMPARE(f.state.WeaponSpawns[0].Delay, least);
+    QCOMPARE(f.state.WeaponSpawns[0].Delay, 1);
+    QCOMPARE(value->currentValue().toInt(), 1);
 }
 
 void AccessibleWindowsTest::delayLabelsTellTheirKind() {

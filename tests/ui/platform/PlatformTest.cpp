@@ -2,11 +2,15 @@
 
 #include "UiTestSupport.h"
 
+#include "ui/platform/Accessibility.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/LoadoutView.h"
 #include "ui/widgets/RichTextBoxAdapter.h"
 #include "ui/widgets/ScrollBar.h"
 
+#include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -34,6 +38,8 @@ private slots:
     void qtFilterOf_data();
     void qtFilterOf();
     void commonDialogCancelKeepsFileName();
+    void accessibleRoleHoldsAlsoAfterAName();
+    void menusAreNamedByTheirCaptions();
 };
 
 void PlatformTest::scrollBarKeepsValueInRange_data() {
@@ -303,6 +309,34 @@ void PlatformTest::commonDialogCancelKeepsFileName() {
     dialogs.saveAnswers << QStringLiteral("/out/loadout.txt");
     cd.ShowSave(nullptr);
     QCOMPARE(cd.FileName, QStringLiteral("/out/loadout.txt"));
+}
+
+void PlatformTest::accessibleRoleHoldsAlsoAfterAName() {
+    // Named first, and asked for by a reader, the widget already had Qt's interface.
+    QWidget picture;
+    picture.setAccessibleName(QStringLiteral("Map picture"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&picture)->role(), QAccessible::Client);
+    SetAccessibleRole(picture, QAccessible::Canvas);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&picture);
+    QCOMPARE(reader->role(), QAccessible::Canvas);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Map picture"));
+    // Widgets without it keep Qt's own.
+    QWidget other;
+    QCOMPARE(QAccessible::queryAccessibleInterface(&other)->role(), QAccessible::Client);
+}
+
+void PlatformTest::menusAreNamedByTheirCaptions() {
+    QMenuBar bar;
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    QMenu* recent = file->addMenu(QStringLiteral("&Recent && Old Maps"));
+    QMenu* help = bar.addMenu(QStringLiteral("Help"));
+    NameMenus(bar);
+    QCOMPARE(bar.accessibleName(), QStringLiteral("Menu bar"));
+    QCOMPARE(file->accessibleName(), QStringLiteral("File menu"));
+    QCOMPARE(recent->accessibleName(), QStringLiteral("Recent & Old Maps menu"));
+    QCOMPARE(help->accessibleName(), QStringLiteral("Help menu"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(recent)->text(QAccessible::Name),
+             QStringLiteral("Recent & Old Maps menu"));
 }
 
 QTEST_MAIN(PlatformTest)
