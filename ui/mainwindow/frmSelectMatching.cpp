@@ -119,8 +119,9 @@ frmSelectMatching::frmSelectMatching(SpawnEditGroup& weapons, SpawnEditGroup& it
     m_field->setAccessibleName(QStringLiteral("Select spawn points matching"));
     m_field->setPlaceholderText(QStringLiteral("Name, or a pattern with * and ?"));
     m_field->setToolTip(QStringLiteral(
-        "Selects, in both lists, every spawn point whose name holds this text, in any letter "
-        "case. With * (any run of characters) or ? (one character) the whole name must match."));
+        "Selects, in both lists, every spawn point whose name holds this text, A to Z in any "
+        "letter case. With * (any run of characters) or ? (one character) the whole name must "
+        "match."));
     m_field->setClearButtonEnabled(false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
