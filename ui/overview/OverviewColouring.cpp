@@ -7,6 +7,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tambrix::ui {
 
@@ -68,8 +69,9 @@ void OverviewColouring::Update() {
     } else {
         m_entries = EntryColours();
     }
+    std::array<std::vector<QRgb>, 2> rowColours;
     for (const core::SpawnKind kind : {core::WeaponKind, core::ItemKind}) {
-        std::vector<QRgb>& colours = m_rowColours[static_cast<std::size_t>(kind)];
+        std::vector<QRgb>& colours = rowColours[static_cast<std::size_t>(kind)];
         const std::vector<core::SpawnSlot>& table = m_state.Table(kind);
         const std::size_t count = m_by == ColourBy::Kind ? 0 : m_state.SpawnCount(kind);
         colours.resize(count);
@@ -79,6 +81,11 @@ void OverviewColouring::Update() {
                                : DelayColour(table[row].Delay, m_least, m_greatest);
         }
     }
+    // A change that leaves every colour as it is (a delay while coloured by entry) draws nothing
+    // anew: on a large map a frame costs more than the change.
+    const bool recoloured = m_by != m_paintedBy || rowColours != m_rowColours;
+    m_rowColours = std::move(rowColours);
+    m_paintedBy = m_by;
     if (m_by == ColourBy::Kind) {
         m_canvas.ColourOf = nullptr;
     } else {
@@ -110,7 +117,9 @@ void OverviewColouring::Update() {
         m_legend->setVisible(m_by != ColourBy::Kind && any);
         PlaceLegend();
     }
-    m_canvas.update();
+    if (recoloured) {
+        m_canvas.update();
+    }
 }
 
 void OverviewColouring::PlaceLegend() {

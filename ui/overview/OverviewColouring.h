@@ -61,6 +61,7 @@ private:
     ColourBy m_by = ColourBy::Kind;
     EntryColours m_entries;
     std::array<std::vector<QRgb>, 2> m_rowColours; ///< by kind, then by list row
+    ColourBy m_paintedBy = ColourBy::Kind;         ///< the colouring m_rowColours were made for
     /// What the legend shows, to leave it as it is when a change does not touch it.
     std::array<std::vector<LegendEntry>, 2> m_shownEntries;
     ColourBy m_shownBy = ColourBy::Kind; ///< Kind: nothing shown yet

@@ -162,6 +162,8 @@ private slots:
     void legendShowsWholeAfterEachChange();
     void delayLegendRunsFromTheLeastToTheGreatestOfTheSettings_data();
     void delayLegendRunsFromTheLeastToTheGreatestOfTheSettings();
+    void markersTakeTheirNewColourAtOnce_data();
+    void markersTakeTheirNewColourAtOnce();
 };
 
 void LegendPanelTest::entriesShowTheirCountsWithNamesOfTheirOwn() {
@@ -494,6 +496,56 @@ void LegendPanelTest::delayLegendRunsFromTheLeastToTheGreatestOfTheSettings() {
     const QImage picture = overview->Canvas()->grab().toImage();
     QCOMPARE(QColor::fromRgb(picture.pixel(overview->Canvas()->ScreenOf(marker).toPoint())).name(),
              least);
+}
+
+void LegendPanelTest::markersTakeTheirNewColourAtOnce_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("weapons"); // w_0 and w_1 afterwards
+    // As opened: every weapon None at delay 1.
+    QTest::newRow("by entry, a pick") << "mnuColourByEntry"
+                                      << "pick" << QStringList{"#0072b2", "#0072b2"};
+    QTest::newRow("by entry, a delay: colours stay")
+        << "mnuColourByEntry"
+        << "delay" << QStringList{"#d55e00", "#d55e00"};
+    QTest::newRow("by delay, a delay") << "mnuColourByDelay"
+                                       << "delay" << QStringList{"#fde725", "#fde725"};
+    QTest::newRow("by delay, taken back") << "mnuColourByDelay"
+                                          << "delay undo" << QStringList{"#440154", "#440154"};
+    QTest::newRow("by kind, a pick") << "mnuColourByKind"
+                                     << "pick" << QStringList{"#d55e00", "#d55e00"};
+}
+
+void LegendPanelTest::markersTakeTheirNewColourAtOnce() {
+    QFETCH(QString, action);
+    QFETCH(QString, step);
+    QFETCH(QStringList, weapons);
+    MainFixture f;
+    f.OpenVmf(Rows(3, 0));
+    MapOverview* overview = ShowOverview(f, action);
+    QVERIFY(overview != nullptr);
+    overview->Canvas()->grab(); // drawn once before the change
+    PickForWeapons(f, {0, 1}, 0);
+    if (step.startsWith("pick")) {
+        QVERIFY(f.Find<DropDownList>("cmbWeapons")->SetListIndex(1));
+    } else {
+        QVERIFY(f.Find<ScrollBar>("scrWeapon")->SetValue(60));
+    }
+    if (step.endsWith("undo")) {
+        f.Action("mnuUndo")->trigger();
+    }
+    // w_2 selected (a list always keeps one selected), w_0 and w_1 drawn in their colours.
+    f.Find<QListWidget>("lstWeapons")->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+    const QImage picture = overview->Canvas()->grab().toImage();
+    for (const OverviewCanvas::Marker& marker : overview->Canvas()->Markers()) {
+        QCOMPARE(overview->Canvas()->IsSelected(marker), marker.Row == 2);
+        if (marker.Row == 2) {
+            continue;
+        }
+        QCOMPARE(
+            QColor::fromRgb(picture.pixel(overview->Canvas()->ScreenOf(marker).toPoint())).name(),
+            weapons[static_cast<qsizetype>(marker.Row)]);
+    }
 }
 
 QTEST_MAIN(LegendPanelTest)
