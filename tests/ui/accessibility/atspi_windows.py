@@ -5,8 +5,8 @@ Starts the real program on a small map, on a virtual display of its own and a se
 own, and reads it through the desktop's accessibility bus (AT-SPI), as a screen reader does:
 every control of the main window is found by its role and name, keys pressed in the weapon list
 move the selection to the entries read back, a name typed into Select Matching selects its spawn
-point, and the overview and the About window read as windows of their own, About closing by its
-OK button. The program then leaves by File > Exit.
+point, the overview reads as a window of its own whose colour legend selects the spawn points of
+an entry, and the About window closes by its OK button. The program then leaves by File > Exit.
 
     atspi_windows.py PROGRAM MAP SETTINGS
 
@@ -302,6 +302,22 @@ def run(program, map_path, settings, work):
                                                "Map Overview - map.vmf"))
         wait_for("the overview's picture", lambda: find(overview, "canvas", "Map picture"))
         check_controls(pyatspi, overview, [("canvas", "Map picture")])
+
+        # Coloured by weapon or item, the overview has a legend whose entries a reader presses
+        # to select their spawn points.
+        find(window, "menu item", "Weapon or item").queryAction().doAction(0)
+        legend = wait_for("the colour legend in the overview",
+                          lambda: [acc for acc, _ in walk(overview)
+                                   if acc.getRoleName() == "push button" and
+                                   acc.name.startswith("Weapon ") and
+                                   acc.getState().contains(pyatspi.STATE_SHOWING)])
+        check_controls(pyatspi, overview, [("canvas", "Map picture")])
+        entry = legend[0]
+        count = int(entry.name.rsplit(", ", 1)[1].split(" ")[0])
+        press = entry.queryAction()
+        press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+        wait_for(f"the {count} spawn points of \"{entry.name}\" to be selected",
+                 lambda: len(selected_entries(pyatspi, weapons)) == count)
 
         # Help > About, by its keys in the main window, shows a window that only its OK button
         # closes. (Asked through the bus, the command would answer only once the window closed.)
