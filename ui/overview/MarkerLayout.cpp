@@ -21,25 +21,28 @@ public:
     void Add(const QRectF& box, std::size_t owner) {
         const std::size_t index = m_boxes.size();
         m_boxes.push_back({box, owner});
-        ForCells(box, [this, index](std::size_t cell) { m_cells[cell].push_back(index); });
+        ForCells(box, [this, index](std::size_t cell) {
+            m_cells[cell].push_back(index);
+            return true;
+        });
     }
 
     /// True when `box` overlaps a box held but those of `owner` (names hold no owner).
     bool Overlaps(const QRectF& box, std::size_t owner) const {
-        bool found = false;
-        ForCells(box, [&](std::size_t cell) {
+        return !ForCells(box, [&](std::size_t cell) {
             for (const std::size_t index : m_cells[cell]) {
                 const NameObstacle& held = m_boxes[index];
-                if (!found && held.Owner != owner && held.Box.intersects(box)) {
-                    found = true;
+                if (held.Owner != owner && held.Box.intersects(box)) {
+                    return false;
                 }
             }
+            return true;
         });
-        return found;
     }
 
 private:
-    template <class Visit> void ForCells(const QRectF& box, Visit visit) const {
+    /// Visits the cells `box` overlaps while `visit` says to go on; false when it said to stop.
+    template <class Visit> bool ForCells(const QRectF& box, Visit visit) const {
         const auto clampColumn = [this](double x) {
             return std::clamp(static_cast<int>(std::floor(x / LookupCell)), 0, m_columns - 1);
         };
@@ -52,10 +55,13 @@ private:
         const int bottom = clampRow(box.bottom());
         for (int row = top; row <= bottom; ++row) {
             for (int column = left; column <= right; ++column) {
-                visit(static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
-                      static_cast<std::size_t>(column));
+                if (!visit(static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+                           static_cast<std::size_t>(column))) {
+                    return false;
+                }
             }
         }
+        return true;
     }
 
     int m_columns;
@@ -188,15 +194,16 @@ QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture) {
     return {QPointF(left, top), text};
 }
 
-std::vector<QRectF> NamePlaces(QPointF at, double radius, QSizeF text, QSize picture) {
+NamePlaceList NamePlaces(QPointF at, double radius, QSizeF text, QSize picture) {
     constexpr double gap = 3;
     const QRectF inside(QPointF(0, 0), QSizeF(picture));
-    std::vector<QRectF> places;
+    NamePlaceList places;
     const auto add = [&](QRectF box) {
         // On whole pixels, so that the letters are drawn where the box says.
         box.moveTopLeft(QPointF(std::round(box.left()), std::round(box.top())));
-        if (inside.contains(box) && std::find(places.begin(), places.end(), box) == places.end()) {
-            places.push_back(box);
+        const auto end = places.Places.begin() + static_cast<std::ptrdiff_t>(places.Count);
+        if (inside.contains(box) && std::find(places.Places.begin(), end, box) == end) {
+            places.Places[places.Count++] = box;
         }
     };
     add(NameBox(at, radius, text, picture));
@@ -207,7 +214,8 @@ std::vector<QRectF> NamePlaces(QPointF at, double radius, QSizeF text, QSize pic
 }
 
 std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
-                               const std::vector<NameObstacle>& obstacles, QSize picture) {
+                               const std::vector<NameObstacle>& obstacles, QSize picture,
+                               const std::function<QSizeF(std::size_t)>& measure) {
     std::vector<QRectF> placed(names.size());
     if (picture.isEmpty()) {
         return placed;
@@ -216,15 +224,27 @@ std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
     for (const NameObstacle& obstacle : obstacles) {
         grid.Add(obstacle.Box, obstacle.Owner);
     }
+    const auto free = [&grid, &picture](const NameToPlace& name, QSizeF text) {
+        const NamePlaceList places = NamePlaces(name.At, name.Radius, text, picture);
+        for (std::size_t p = 0; p < places.Count; ++p) {
+            if (!grid.Overlaps(places.Places[p], name.Owner)) {
+                return places.Places[p];
+            }
+        }
+        return QRectF();
+    };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const NameToPlace& name = names[i];
-        for (const QRectF& place : NamePlaces(name.At, name.Radius, name.Text, picture)) {
-            if (!grid.Overlaps(place, name.Owner)) {
-                placed[i] = place;
-                // A name placed keeps every later one clear of it, its own marker's also.
-                grid.Add(place, NameObstacle::NoOwner);
-                break;
-            }
+        // Each place of a larger box holds that of a smaller one: where even the least box has
+        // no place, the name has none.
+        QRectF place = free(name, name.Text);
+        if (!place.isEmpty() && measure) {
+            place = free(name, measure(i));
+        }
+        if (!place.isEmpty()) {
+            placed[i] = place;
+            // A name placed keeps every later one clear of it, its own marker's also.
+            grid.Add(place, NameObstacle::NoOwner);
         }
     }
     return placed;

@@ -4,7 +4,9 @@
 #include <QRectF>
 #include <QSize>
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -76,7 +78,7 @@ struct NameToPlace {
     std::size_t Owner; ///< the marker
     QPointF At;        ///< its centre
     double Radius;     ///< its radius
-    QSizeF Text;       ///< the size of the name's box
+    QSizeF Text;       ///< the size of the name's box, or one no larger (see PlaceNames)
 };
 
 /// The box of a marker of `radius` at `at`, as names keep clear of it.
@@ -86,8 +88,14 @@ QRectF MarkerBox(QPointF at, double radius);
 /// (to the right of its marker, to the left, above, below; on whole pixels, inside the picture)
 /// that overlaps no obstacle but its own marker and no name placed before it. By the order
 /// given: the box, or an empty box for a name that has no such place.
+///
+/// With `measure`, a name's Text is only as large as its box may be at least, of its height:
+/// where no place is free even for that, the name goes without; else `measure(i)` gives the
+/// size of name i's box, placed as above. Measuring names takes long; most names of a crowded
+/// picture never need it.
 std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
-                               const std::vector<NameObstacle>& obstacles, QSize picture);
+                               const std::vector<NameObstacle>& obstacles, QSize picture,
+                               const std::function<QSizeF(std::size_t)>& measure = {});
 
 /// Where the name of a marker centred at `at`, of `radius` pixels, stands in a picture of
 /// `picture` pixels when nothing is in its way: a box of `text` beside the marker, to its right,
@@ -95,7 +103,11 @@ std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
 /// takes to stay inside.
 QRectF NameBox(QPointF at, double radius, QSizeF text, QSize picture);
 
-/// The places PlaceNames tries for a name, in its order.
-std::vector<QRectF> NamePlaces(QPointF at, double radius, QSizeF text, QSize picture);
+/// The places PlaceNames tries for a name, in its order: the first `count` of `places`.
+struct NamePlaceList {
+    std::array<QRectF, 4> Places;
+    std::size_t Count = 0;
+};
+NamePlaceList NamePlaces(QPointF at, double radius, QSizeF text, QSize picture);
 
 } // namespace tambrix::ui

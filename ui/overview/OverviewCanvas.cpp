@@ -103,7 +103,7 @@ OverviewCanvas::~OverviewCanvas() = default;
 
 void OverviewCanvas::SetMarkers(std::vector<Marker> markers) {
     m_markers = std::move(markers);
-    m_nameText.assign(m_markers.size(), QRectF());
+    m_nameText.clear(); // measured anew
     Relayout();
     update();
 }
@@ -191,12 +191,47 @@ QString OverviewCanvas::ShownName(const Marker& marker) const {
     return name.isEmpty() ? QStringLiteral("(no name)") : name;
 }
 
+void OverviewCanvas::FollowFont() const {
+    if (m_namesFont == font() && m_nameText.size() == m_markers.size()) {
+        return;
+    }
+    m_namesFont = font();
+    m_nameText.assign(m_markers.size(), QRectF());
+    m_nameLeast.assign(m_markers.size(), QSizeF());
+    const QFontMetricsF metrics(font(), this);
+    m_narrowest = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char letter = '!'; letter <= '~'; ++letter) {
+        m_narrowest = std::min(m_narrowest, metrics.horizontalAdvance(QLatin1Char(letter)));
+    }
+    m_narrowest = std::max(0.0, std::floor(m_narrowest));
+    m_nameHeight = std::ceil(metrics.descent()) - std::floor(-metrics.ascent());
+}
+
 const QRectF& OverviewCanvas::NameTextOf(std::size_t index) const {
+    FollowFont();
     QRectF& box = m_nameText[index];
     if (box.isNull()) {
         box = NameTextBox(QFontMetricsF(font(), this), ShownName(m_markers[index]));
     }
     return box;
+}
+
+QSizeF OverviewCanvas::NameLeastOf(std::size_t index) const {
+    FollowFont();
+    if (!m_nameText[index].isNull()) {
+        return m_nameText[index].size();
+    }
+    QSizeF& least = m_nameLeast[index];
+    if (!least.isValid()) {
+        // No wider than its letters of plain ASCII at the narrowest of them, none of them
+        // lower than the font (NameTextBox).
+        double letters = 0;
+        for (const QChar letter : ShownName(m_markers[index])) {
+            letters += letter.unicode() >= 0x20 && letter.unicode() < 0x7F ? 1 : 0;
+        }
+        least = QSizeF(letters * m_narrowest, m_nameHeight);
+    }
+    return least;
 }
 
 const OverviewCanvas::Layout& OverviewCanvas::CurrentLayoutWithNames() const {
@@ -230,10 +265,15 @@ const OverviewCanvas::Layout& OverviewCanvas::CurrentLayoutWithNames() const {
         for (auto it = drawn->rbegin(); it != drawn->rend(); ++it) {
             const Marker& marker = *layout.Order[*it];
             const auto index = static_cast<std::size_t>(&marker - m_markers.data());
-            names.push_back({*it, ScreenOf(marker), markers.Radius[*it], NameTextOf(index).size()});
+            names.push_back({*it, ScreenOf(marker), markers.Radius[*it], NameLeastOf(index)});
         }
     }
-    const std::vector<QRectF> placed = PlaceNames(names, obstacles, size());
+    // Only the names that may find a place are measured.
+    const std::vector<QRectF> placed =
+        PlaceNames(names, obstacles, size(), [this, &names, &layout](std::size_t i) {
+            const Marker& marker = *layout.Order[names[i].Owner];
+            return NameTextOf(static_cast<std::size_t>(&marker - m_markers.data())).size();
+        });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!placed[i].isEmpty()) {
             const Marker& marker = *layout.Order[names[i].Owner];
@@ -590,6 +630,7 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
     const Layout& layout = CurrentLayoutWithNames();
     const MarkerLayout& markers = layout.Markers;
     m_frame = m_picture.copy();
+    QRgb lastFill = 0, lastOutline = 0; // the outline of the fill before, found once
     const auto lay = [&](std::size_t i, bool selected) {
         const Marker& marker = *layout.Order[i];
         const double r = Quartered(markers.Radius[i]);
@@ -601,9 +642,13 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
             look.Outline = qRgb(0, 0, 0);
             look.OutlineWidth = std::min(2.5, Quartered(r * 0.3));
         } else {
-            const QColor colour = ColourOf ? ColourOf(marker) : KindColour(marker.Kind);
-            look.Fill = colour.rgb();
-            look.Outline = colour.darker(160).rgb();
+            const QRgb fill = (ColourOf ? ColourOf(marker) : KindColour(marker.Kind)).rgb();
+            if (fill != lastFill) {
+                lastFill = fill;
+                lastOutline = QColor::fromRgb(fill).darker(160).rgb();
+            }
+            look.Fill = fill;
+            look.Outline = lastOutline;
             look.OutlineWidth = 1;
         }
         LaySprite(m_frame, m_sprites.Of(look), ScreenOf(marker));
@@ -730,8 +775,7 @@ void OverviewCanvas::leaveEvent(QEvent* event) {
 
 void OverviewCanvas::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        m_nameText.assign(m_markers.size(), QRectF());
-        m_clusterSprites.clear();
+        m_clusterSprites.clear(); // the names are measured anew once the font differs
         Relayout();
         update();
     }

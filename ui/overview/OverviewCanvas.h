@@ -165,6 +165,10 @@ private:
     void Relayout() { m_layout.Valid = false; }
     /// The box of the name of marker `index` of m_markers drawn from its baseline, and its text.
     const QRectF& NameTextOf(std::size_t index) const;
+    /// A size no larger than that of NameTextOf, found without measuring the name.
+    QSizeF NameLeastOf(std::size_t index) const;
+    /// Forgets the names measured in another font.
+    void FollowFont() const;
     QString ShownName(const Marker& marker) const;
     /// The fill of a cluster: that of its markers when they share one, else a grey.
     QColor ClusterColour(const MarkerCluster& cluster, const Layout& layout) const;
@@ -203,7 +207,11 @@ private:
     std::unique_ptr<Corner> m_corner; ///< the cursor's coordinates and the scale
     std::optional<QPointF> m_cursor;  ///< over the picture
     mutable Layout m_layout;
-    mutable std::vector<QRectF> m_nameText; ///< by marker of m_markers; null until measured
+    mutable std::vector<QRectF> m_nameText;  ///< by marker of m_markers; null until measured
+    mutable std::vector<QSizeF> m_nameLeast; ///< by marker of m_markers; invalid until found
+    mutable QFont m_namesFont;               ///< the font they were measured in
+    mutable double m_narrowest = 0;          ///< the narrowest ASCII letter in it
+    mutable double m_nameHeight = 0;         ///< the height of its whole font
     MarkerSprites m_sprites;
     std::unordered_map<std::uint64_t, QImage> m_clusterSprites;
     QImage m_frame; ///< the picture with the markers, as last drawn

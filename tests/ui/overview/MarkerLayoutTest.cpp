@@ -47,6 +47,8 @@ private slots:
     void namesTakeTheFirstPlaceFreeOfOthers_data();
     void namesTakeTheFirstPlaceFreeOfOthers();
     void manyNamesNeverOverlap();
+    void namesAreMeasuredOnlyWhereAPlaceMayBeFree_data();
+    void namesAreMeasuredOnlyWhereAPlaceMayBeFree();
     void gridLinesStandTwentyToEightyPixelsApart_data();
     void gridLinesStandTwentyToEightyPixelsApart();
     void cornerTexts_data();
@@ -222,6 +224,39 @@ void MarkerLayoutTest::manyNamesNeverOverlap() {
     }
     QVERIFY(shown > 0);
     QVERIFY(shown < static_cast<int>(names.size()));
+}
+
+void MarkerLayoutTest::namesAreMeasuredOnlyWhereAPlaceMayBeFree_data() {
+    QTest::addColumn<QSizeF>("least"); // the size tried first
+    QTest::addColumn<QSizeF>("whole"); // the size measured
+    QTest::addColumn<bool>("measured");
+    QTest::addColumn<QRectF>("expected");
+    // A marker at (200, 150) of radius 6 with a wall 40 pixels to its right and another 40
+    // pixels to its left, from the top of the picture to the bottom.
+    QTest::newRow("fits small and whole: to the right")
+        << QSizeF(20, 14) << QSizeF(30, 14) << true << QRectF(209, 143, 30, 14);
+    QTest::newRow("fits small, whole only above")
+        << QSizeF(20, 14) << QSizeF(60, 14) << true << QRectF(170, 127, 60, 14);
+    QTest::newRow("no room even small: never measured")
+        << QSizeF(50, 150) << QSizeF(60, 150) << false << QRectF();
+}
+
+void MarkerLayoutTest::namesAreMeasuredOnlyWhereAPlaceMayBeFree() {
+    QFETCH(QSizeF, least);
+    QFETCH(QSizeF, whole);
+    QFETCH(bool, measured);
+    QFETCH(QRectF, expected);
+    const std::vector<NameObstacle> obstacles = {{MarkerBox({200, 150}, 6), 0},
+                                                 {QRectF(246, 0, 10, 300), NameObstacle::NoOwner},
+                                                 {QRectF(144, 0, 10, 300), NameObstacle::NoOwner}};
+    int measures = 0;
+    const std::vector<QRectF> placed =
+        PlaceNames({{0, {200, 150}, 6, least}}, obstacles, QSize(400, 300), [&](std::size_t) {
+            ++measures;
+            return whole;
+        });
+    QCOMPARE(measures, measured ? 1 : 0);
+    QCOMPARE(placed, std::vector<QRectF>{expected});
 }
 
 void MarkerLayoutTest::gridLinesStandTwentyToEightyPixelsApart_data() {
