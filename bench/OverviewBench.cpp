@@ -474,7 +474,9 @@ void RegisterOverviewBenchmarks(const BenchOptions& options) {
           std::pair<const char*, ui::ColourBy>{"_Entry", ui::ColourBy::Entry},
           std::pair<const char*, ui::ColourBy>{"_Delay", ui::ColourBy::Delay}}) {
         for (const auto& [zoomName, zoom] : {std::pair<const char*, double>{"", 1.0},
+                                             std::pair<const char*, double>{"_Zoomed1_5", 1.5},
                                              std::pair<const char*, double>{"_Zoomed2", 2.0},
+                                             std::pair<const char*, double>{"_Zoomed3", 3.0},
                                              std::pair<const char*, double>{"_Zoomed4", 4.0},
                                              std::pair<const char*, double>{"_Zoomed8", 8.0},
                                              std::pair<const char*, double>{"_Zoomed32", 32.0},
