@@ -124,7 +124,7 @@ void OverviewCanvas::SetView(const OverviewView& view) {
     update();
 }
 
-QRectF OverviewCanvas::Bounds() const {
+std::optional<QRectF> OverviewCanvas::Bounds() const {
     readers::Extent2 extent;
     if (m_geometry != nullptr) {
         extent.Add(m_geometry->Extent);
@@ -134,7 +134,7 @@ QRectF OverviewCanvas::Bounds() const {
                                    static_cast<float>(marker.Map.y())});
     }
     if (extent.Empty) {
-        return {};
+        return std::nullopt;
     }
     return QRectF(QPointF(extent.MinX, extent.MinY), QPointF(extent.MaxX, extent.MaxY));
 }

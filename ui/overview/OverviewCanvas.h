@@ -183,7 +183,8 @@ private:
     void DrawNamesAndOverlays(QPainter& painter, const Layout& layout);
     void ZoomAt(QPointF point, double factor);
     void PanBy(QPointF pixels);
-    QRectF Bounds() const;
+    /// The box around the shape and the markers, in map units; none when there is neither.
+    std::optional<QRectF> Bounds() const;
     /// The overlay whose area holds `point`, the last added first; or none.
     OverviewOverlay* OverlayAt(QPointF point) const;
 

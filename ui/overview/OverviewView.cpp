@@ -5,13 +5,13 @@
 
 namespace tambrix::ui {
 
-OverviewView FittedView(const QRectF& bounds, QSize size) {
+OverviewView FittedView(const std::optional<QRectF>& bounds, QSize size) {
     OverviewView view;
-    if (!bounds.isNull() || bounds.width() > 0 || bounds.height() > 0) {
-        view.CentreX = bounds.center().x();
-        view.CentreY = bounds.center().y();
-        const double w = std::max(bounds.width(), 64.0);
-        const double h = std::max(bounds.height(), 64.0);
+    if (bounds) {
+        view.CentreX = bounds->center().x();
+        view.CentreY = bounds->center().y();
+        const double w = std::max(bounds->width(), 64.0);
+        const double h = std::max(bounds->height(), 64.0);
         view.Scale = std::min(size.width() * 0.9 / w, size.height() * 0.9 / h);
     } else {
         view.Scale = 0.25;

@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <optional>
+
 namespace tambrix::ui {
 
 /// How the overview looks at the map: the map point at the middle of the picture and the pixels
@@ -29,10 +31,10 @@ struct OverviewView {
 inline constexpr double LeastScale = 1e-5;
 inline constexpr double GreatestScale = 64;
 
-/// The view that shows `bounds` (map units, X right and Y up; none when null and of no size)
-/// whole in a picture of `size` pixels, with a margin: at least 64 units each way. A quarter of
-/// a pixel a unit when there is nothing to show.
-OverviewView FittedView(const QRectF& bounds, QSize size);
+/// The view that shows `bounds` (map units, X right and Y up; a single point is a box of no
+/// size) whole in a picture of `size` pixels, with a margin: at least 64 units each way. A
+/// quarter of a pixel a unit about the origin when there is nothing to show.
+OverviewView FittedView(const std::optional<QRectF>& bounds, QSize size);
 
 /// `view` zoomed by `factor` (above 1 nearer) about the picture point `point`, which stays over
 /// the same map point; the scale kept between LeastScale and GreatestScale.

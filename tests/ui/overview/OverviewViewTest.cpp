@@ -10,6 +10,7 @@
 using namespace tambrix::ui;
 
 Q_DECLARE_METATYPE(OverviewView)
+Q_DECLARE_METATYPE(std::optional<QRectF>)
 
 namespace {
 
@@ -66,20 +67,23 @@ void OverviewViewTest::mapPointsLandOnPixelsAndBack() {
 }
 
 void OverviewViewTest::fitShowsTheWholeBoxWithAMargin_data() {
-    QTest::addColumn<QRectF>("bounds");
+    QTest::addColumn<std::optional<QRectF>>("bounds");
     QTest::addColumn<OverviewView>("expected");
     // A picture of 400 x 300: 90 % of it holds the box.
     QTest::newRow("wide box, by its width")
-        << QRectF(-1000, -100, 2000, 200) << View(0, 0, 360.0 / 2000);
+        << std::optional<QRectF>(QRectF(-1000, -100, 2000, 200)) << View(0, 0, 360.0 / 2000);
     QTest::newRow("tall box, by its height")
-        << QRectF(100, 100, 200, 2700) << View(200, 1450, 270.0 / 2700);
+        << std::optional<QRectF>(QRectF(100, 100, 200, 2700)) << View(200, 1450, 270.0 / 2700);
+    // A map of one spawn point and no shape: that point in the middle.
+    QTest::newRow("one point: 64 units each way")
+        << std::optional<QRectF>(QRectF(5000, 6000, 0, 0)) << View(5000, 6000, 270.0 / 64);
     QTest::newRow("a line: 64 units across it")
-        << QRectF(0, 0, 1000, 0) << View(500, 0, 360.0 / 1000);
-    QTest::newRow("nothing") << QRectF() << View(0, 0, 0.25);
+        << std::optional<QRectF>(QRectF(0, 0, 1000, 0)) << View(500, 0, 360.0 / 1000);
+    QTest::newRow("nothing") << std::optional<QRectF>() << View(0, 0, 0.25);
 }
 
 void OverviewViewTest::fitShowsTheWholeBoxWithAMargin() {
-    QFETCH(QRectF, bounds);
+    QFETCH(std::optional<QRectF>, bounds);
     QFETCH(OverviewView, expected);
     const OverviewView fitted = FittedView(bounds, QSize(400, 300));
     QCOMPARE(fitted.CentreX, expected.CentreX);
