@@ -92,9 +92,7 @@ OverviewCanvas::OverviewCanvas(QWidget* parent)
     m_band->setObjectName(QStringLiteral("bandOverview"));
     SetAccessibleRole(*this, QAccessible::Canvas);
     setAccessibleName(QStringLiteral("Map picture"));
-    setAccessibleDescription(QStringLiteral("The spawn points on the map seen from above. The "
-                                            "arrow keys move the view, plus and minus zoom, Home "
-                                            "shows the whole map."));
+    TellScale();
     m_band->setAccessibleName(QStringLiteral("Selection rectangle"));
     m_overlays.push_back(m_corner.get());
 }
@@ -121,7 +119,20 @@ bool OverviewCanvas::IsSelected(const Marker& marker) const {
 
 void OverviewCanvas::SetView(const OverviewView& view) {
     m_view = view;
+    TellScale();
     update();
+}
+
+void OverviewCanvas::TellScale() {
+    // A reader who zooms with the keys hears the scale the corner shows.
+    const QString description =
+        QStringLiteral("The spawn points on the map seen from above, ") +
+        GridScaleText(GridUnits()) +
+        QStringLiteral(". The arrow keys move the view, plus and minus zoom, Home shows the "
+                       "whole map.");
+    if (description != accessibleDescription()) {
+        setAccessibleDescription(description);
+    }
 }
 
 std::optional<QRectF> OverviewCanvas::Bounds() const {
@@ -151,6 +162,7 @@ QRectF NameTextBox(const QFontMetricsF& metrics, const QString& name) {
 void OverviewCanvas::Fit() {
     m_view = FittedView(Bounds(), size());
     m_moved = false;
+    TellScale();
     update();
 }
 
@@ -459,6 +471,7 @@ void OverviewCanvas::BringIntoView(std::optional<core::SpawnKind> kind) {
 void OverviewCanvas::ZoomAt(QPointF point, double factor) {
     m_view = ZoomedAt(m_view, point, factor, size());
     m_moved = true;
+    TellScale();
     update();
 }
 

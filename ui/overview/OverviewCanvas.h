@@ -147,6 +147,9 @@ protected:
 private:
     class Corner;
 
+    /// Puts the scale into what a screen reader hears of the picture.
+    void TellScale();
+
     /// The markers in the order they are drawn (the last one on top), and where they stand in
     /// the picture as it is now.
     struct Layout {

@@ -8,6 +8,8 @@
 #include "ui/mainwindow/frmOutput.h"
 #include "ui/mainwindow/frmSelectMatching.h"
 #include "ui/overview/MapOverview.h"
+#include "ui/overview/OverviewCanvas.h"
+#include "ui/overview/OverviewGrid.h"
 #include "ui/widgets/DropDownList.h"
 #include "ui/widgets/ScrollBar.h"
 #include "ui/widgets/SpawnList.h"
@@ -133,6 +135,7 @@ private slots:
     void delayLabelsTellTheirKind();
     void pickListsKeepTheirNames();
     void aboutClosesOnlyByOk();
+    void overviewTellsItsScale();
 };
 
 void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
@@ -381,6 +384,29 @@ void AccessibleWindowsTest::aboutClosesOnlyByOk() {
     ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(!about.isVisible());
     QCOMPARE(about.result(), int{QDialog::Accepted});
+}
+
+void AccessibleWindowsTest::overviewTellsItsScale() {
+    MainFixture f;
+    f.OpenVmf(Spawners);
+    f.Action(QStringLiteral("mnuOverview"))->trigger();
+    OverviewCanvas* canvas = f.window->OverviewWindow()->Canvas();
+    Show(f.window->OverviewWindow());
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(canvas);
+    const auto heard = [picture] { return picture->text(QAccessible::Description); };
+    const auto shown = [canvas] { return GridScaleText(GridSpacing(canvas->View().Scale)); };
+    QVERIFY2(heard().contains(shown()), qPrintable(heard()));
+    // Zoomed in by the keys to a finer grid, and out again to the whole map.
+    const QString whole = shown();
+    canvas->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(canvas, Qt::Key_Plus);
+    }
+    QVERIFY(shown() != whole);
+    QVERIFY2(heard().contains(shown()), qPrintable(heard()));
+    QTest::keyClick(canvas, Qt::Key_Home);
+    QCOMPARE(shown(), whole);
+    QVERIFY2(heard().contains(whole), qPrintable(heard()));
 }
 
 QTEST_MAIN(AccessibleWindowsTest)
