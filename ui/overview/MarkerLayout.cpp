@@ -77,7 +77,8 @@ double ClusterRadius(std::size_t count) {
     for (std::size_t rest = count; rest >= 10; rest /= 10) {
         ++digits;
     }
-    return digits <= 2 ? 10 : 10 + 2 * (digits - 2);
+    // Never wider than a cell, so that the discs of neighbouring cells stay apart.
+    return digits <= 2 ? 10 : ClusterCell / 2 - 1;
 }
 
 MarkerLayout LayOutMarkers(const std::vector<MarkerPoint>& markers, QSize picture,

@@ -53,7 +53,8 @@ inline constexpr double SmallestRadius = 2;
 /// A selected marker is this much larger than the others around it.
 inline constexpr double SelectedGrowth = 1.5;
 
-/// The radius of the disc of a cluster of `count` markers: room for its digits.
+/// The radius of the disc of a cluster of `count` markers: room for its digits, and less than
+/// half a cell.
 double ClusterRadius(std::size_t count);
 
 /// Lays out `markers` (in the order they are drawn, the last on top) in a picture of `picture`

@@ -580,10 +580,12 @@ const QImage& OverviewCanvas::ClusterSprite(std::size_t count, double radius, QC
         painter.drawEllipse(at, radius, radius);
         QFont bold = font();
         bold.setBold(true);
-        bold.setPixelSize(std::max(9, static_cast<int>(radius)));
+        // Smaller for more digits, so that the number fits inside its disc.
+        const QString number = QString::number(count);
+        bold.setPixelSize(number.size() <= 2 ? 10 : number.size() == 3 ? 9 : 7);
         painter.setFont(bold);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString::number(count));
+        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, number);
     }
     return m_clusterSprites.emplace(key, std::move(sprite)).first->second;
 }

@@ -44,6 +44,8 @@ private slots:
     void markersKeepASizeAtWhichTheyAreToldApart_data();
     void markersKeepASizeAtWhichTheyAreToldApart();
     void clustersMoveWithTheMap();
+    void discsOfNeighbouringCrowdsStayApart_data();
+    void discsOfNeighbouringCrowdsStayApart();
     void namesTakeTheFirstPlaceFreeOfOthers_data();
     void namesTakeTheFirstPlaceFreeOfOthers();
     void manyNamesNeverOverlap();
@@ -151,6 +153,31 @@ void MarkerLayoutTest::clustersMoveWithTheMap() {
     QCOMPARE(after.Clusters.size(), before.Clusters.size());
     QCOMPARE(after.Clusters.front().Members, before.Clusters.front().Members);
     QCOMPARE(after.Clusters.front().At, before.Clusters.front().At + QPointF(30, 17));
+}
+
+void MarkerLayoutTest::discsOfNeighbouringCrowdsStayApart_data() {
+    QTest::addColumn<double>("step");
+    // A lattice over 10 x 10 cells, this many pixels apart: about (24 / step)² a cell.
+    QTest::newRow("two digits") << 6.0;
+    QTest::newRow("three digits") << 2.0;
+    QTest::newRow("four digits") << 0.6;
+}
+
+void MarkerLayoutTest::discsOfNeighbouringCrowdsStayApart() {
+    QFETCH(double, step);
+    const int side = static_cast<int>(240 / step);
+    const MarkerLayout layout =
+        LayOutMarkers(Lattice({48, 48}, side, step), QSize(400, 400), QPointF(0, 0));
+    QCOMPARE(layout.Clusters.size(), std::size_t{100});
+    for (std::size_t a = 0; a < layout.Clusters.size(); ++a) {
+        const MarkerCluster& one = layout.Clusters[a];
+        QVERIFY(one.Radius < ClusterCell / 2);
+        for (std::size_t b = a + 1; b < layout.Clusters.size(); ++b) {
+            const MarkerCluster& other = layout.Clusters[b];
+            const QPointF d = one.At - other.At;
+            QVERIFY(std::hypot(d.x(), d.y()) >= one.Radius + other.Radius);
+        }
+    }
 }
 
 struct NameCase {
