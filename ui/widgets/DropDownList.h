@@ -8,6 +8,9 @@ namespace tambrix::ui {
 /// Click is raised whenever the selected position changes, by the user or by SetListIndex (inside
 /// that call). The mouse wheel changes the choice only while the list has the focus, so that
 /// scrolling past it changes nothing.
+///
+/// A screen reader hears it by its accessible name whatever is chosen, the chosen entry as its
+/// value and as the one entry selected in its list of entries, also while that list is closed.
 class DropDownList : public QComboBox {
     Q_OBJECT
 

@@ -15,6 +15,9 @@ namespace tambrix::ui {
 /// value (inside SetValue). Scroll is raised at every step while the thumb is dragged. The bar
 /// takes the focus by Tab and by click, and shows it with the style's focus frame. The mouse
 /// wheel moves it only while it has the focus, so that scrolling past it changes no delay.
+///
+/// A screen reader hears its value, least and greatest value as the bar counts them (delays,
+/// not the slider's positions), and a value it sets moves the bar as a key does.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 
