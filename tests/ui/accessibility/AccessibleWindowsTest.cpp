@@ -117,6 +117,12 @@ struct Windows {
         if (which == QLatin1String("overview by entry")) {
             main.Action(QStringLiteral("mnuColourByEntry"))->trigger();
         }
+        if (which == QLatin1String("overview by delay")) {
+            // Delays from 1 to 60 among the spawn points.
+            main.SetValues(core::WeaponKind, 1, 5, std::nullopt);
+            main.SetValues(core::ItemKind, 0, 60, std::nullopt);
+            main.Action(QStringLiteral("mnuColourByDelay"))->trigger();
+        }
         main.Action(QStringLiteral("mnuOverview"))->trigger();
         return main.window->OverviewWindow();
     }
@@ -222,6 +228,11 @@ void AccessibleWindowsTest::everyControlIsNamedOnce_data() {
                        "Button Weapon None, 3 spawn points",
                        "StaticText Items",
                        "Button Item None, 1 spawn point"};
+    QTest::newRow("overview coloured by delay")
+        << "overview by delay"
+        << QStringList{"Window Map Overview - map.vmf",  "Canvas Map picture",
+                       "Border Colour legend",           "StaticText Delay",
+                       "Graphic Delay colours, 1 to 60", "StaticText Delay range 1 to 60"};
 }
 
 void AccessibleWindowsTest::everyControlIsNamedOnce() {
