@@ -1,7 +1,7 @@
 #include "ui/widgets/PathLabel.h"
 
 #include <QDir>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 
 namespace tambrix::ui {
@@ -27,8 +27,17 @@ void PathLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void PathLabel::Elide() {
-    const int width = contentsRect().width();
-    setText(fontMetrics().elidedText(QDir::toNativeSeparators(m_path), Qt::ElideMiddle, width));
+    const QString whole = QDir::toNativeSeparators(m_path);
+    const QFontMetricsF metrics(font());
+    const qreal width = contentsRect().width();
+    // Qt keeps as many letters of the start as of the end, and measures them apart from the
+    // ellipsis between them: the joined text can come out up to a pixel wider than asked, which
+    // cuts into the last letter of the file name. Ask for less until it fits.
+    QString shown = metrics.elidedText(whole, Qt::ElideMiddle, width);
+    for (qreal room = width - 1; room > 0 && metrics.horizontalAdvance(shown) > width; --room) {
+        shown = metrics.elidedText(whole, Qt::ElideMiddle, room);
+    }
+    setText(shown);
 }
 
 } // namespace tambrix::ui

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -660,11 +661,13 @@ void frmMainTest::statusBarShowsFileNameOfLongPath() {
     QCOMPARE(label->toolTip(), shown);
     QVERIFY2(label->text().endsWith(QStringLiteral("lockdown_final.vmf")),
              qPrintable(label->text()));
-    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+    // Measured to the fraction of a pixel: a width rounded to whole pixels calls a path that is
+    // a little too wide a fit.
+    const QFontMetricsF metrics(label->font());
+    QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
              qPrintable(label->text()));
     // Shown whole when it fits, shortened in the middle when it does not.
-    const bool fits =
-        label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width();
+    const bool fits = metrics.horizontalAdvance(shown) <= label->contentsRect().width();
     QVERIFY(depth == 0 || !fits);
     QCOMPARE(label->text() == shown, fits);
     if (!fits) {
