@@ -279,6 +279,11 @@ chmod -R u+w "$locked"
 # from the command line, one delay moved with the keys. The copy of that edit lands in recovery
 # beside the program within seconds, naming the map by its full path, and nothing of it lands in
 # the profile; killed, and started again on the same map, the program offers it back.
+# Wine draws the windows of a prefix through the desktop that its first window program started,
+# and that of the tests (offscreen, no display) draws nowhere: its Wine server ends here, so
+# that the next program starts the desktop again on the virtual display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 display_file=$check/display
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
