@@ -49,15 +49,23 @@ void OpenNamed(MainFixture& f) {
     List(f, "lstItems")->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
 }
 
-/// Opens Select Matching as Ctrl+F does and waits for it to be shown.
+/// How long a window system may take to show or activate a window on a loaded machine.
+constexpr int WindowSystemMs = 30000;
+
+/// Opens Select Matching as Ctrl+F does and waits for it to take the keys, as the user does
+/// before typing: an X11 server activates it a while after it is shown, and until then its
+/// Escape key does nothing.
 frmSelectMatching* OpenSelect(MainFixture& f) {
     f.window->activateWindow();
-    if (!QTest::qWaitForWindowActive(f.window.get())) {
+    if (!QTest::qWaitForWindowActive(f.window.get(), WindowSystemMs)) {
         return nullptr;
     }
     QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
     frmSelectMatching* select = f.window->SelectMatchingWindow();
-    if (select == nullptr || !QTest::qWaitForWindowExposed(select)) {
+    // Not qWaitForWindowActive: a tool window counts as active already while its main window is.
+    if (select == nullptr || !QTest::qWaitForWindowExposed(select, WindowSystemMs) ||
+        !QTest::qWaitFor([select] { return QApplication::activeWindow() == select; },
+                         WindowSystemMs)) {
         return nullptr;
     }
     return select;
