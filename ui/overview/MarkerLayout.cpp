@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace tambrix::ui {
 namespace {
@@ -68,6 +70,110 @@ private:
     int m_rows;
     std::vector<std::vector<std::size_t>> m_cells;
     std::vector<NameObstacle> m_boxes;
+};
+
+/// The centres of the obstacles, counted by cells of CentreCell pixels, summed so that the count
+/// in any block of cells takes four look-ups. An obstacle whose centre lies in a box overlaps that
+/// box for sure: where a place holds the centre of an obstacle not of its own marker, no finer
+/// test is needed to know it is taken. On a crowded picture that is nearly every place tried.
+class CentreCounts {
+public:
+    CentreCounts(const std::vector<NameObstacle>& obstacles, QSize picture)
+        : m_columns(picture.width() / CentreCell + 1), m_rows(picture.height() / CentreCell + 1),
+          m_sums(static_cast<std::size_t>(m_columns + 1) * static_cast<std::size_t>(m_rows + 1),
+                 0) {
+        for (const NameObstacle& obstacle : obstacles) {
+            if (const std::optional<std::size_t> cell = CellOf(obstacle)) {
+                ++m_sums[*cell];
+                if (obstacle.Owner != NameObstacle::NoOwner) {
+                    m_owned.push_back({obstacle.Owner, *cell});
+                }
+            }
+        }
+        if (!std::is_sorted(m_owned.begin(), m_owned.end())) {
+            std::sort(m_owned.begin(), m_owned.end());
+        }
+        // Each count in place becomes the sum of all cells above and to its left (the first row
+        // and column stay 0).
+        const auto stride = static_cast<std::size_t>(m_columns + 1);
+        for (std::size_t row = 1; row <= static_cast<std::size_t>(m_rows); ++row) {
+            std::uint32_t line = 0;
+            for (std::size_t column = 1; column <= static_cast<std::size_t>(m_columns); ++column) {
+                line += m_sums[row * stride + column];
+                m_sums[row * stride + column] = line + m_sums[(row - 1) * stride + column];
+            }
+        }
+    }
+
+    /// True when `box` holds the centre of an obstacle that is not one of `owner`'s, and so
+    /// overlaps it.
+    bool Taken(const QRectF& box, std::size_t owner) const {
+        if (!(box.width() > 0 && box.height() > 0)) {
+            return false;
+        }
+        // The cells wholly inside the box.
+        const int left = std::max(0, static_cast<int>(std::ceil(box.left() / CentreCell)));
+        const int top = std::max(0, static_cast<int>(std::ceil(box.top() / CentreCell)));
+        const int right =
+            std::min(m_columns, static_cast<int>(std::floor(box.right() / CentreCell)));
+        const int bottom =
+            std::min(m_rows, static_cast<int>(std::floor(box.bottom() / CentreCell)));
+        if (left >= right || top >= bottom) {
+            return false;
+        }
+        const auto stride = static_cast<std::size_t>(m_columns + 1);
+        const auto at = [&](int column, int row) {
+            return m_sums[static_cast<std::size_t>(row) * stride +
+                          static_cast<std::size_t>(column)];
+        };
+        std::uint32_t inside =
+            at(right, bottom) - at(left, bottom) - at(right, top) + at(left, top);
+        if (inside == 0) {
+            return false;
+        }
+        if (owner != NameObstacle::NoOwner) {
+            // Less those of its own marker, which its name may touch.
+            const auto [from, to] = std::equal_range(
+                m_owned.begin(), m_owned.end(), std::pair<std::size_t, std::size_t>(owner, 0),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = from; it != to; ++it) {
+                const auto column = static_cast<int>(it->second % stride) - 1;
+                const auto row = static_cast<int>(it->second / stride) - 1;
+                if (column >= left && column < right && row >= top && row < bottom) {
+                    --inside;
+                }
+            }
+        }
+        return inside > 0;
+    }
+
+private:
+    static constexpr int CentreCell = 2;
+
+    /// Where the obstacle's centre is counted: one cell in from the top and left edges of the
+    /// sums; none for a box of no size (it overlaps nothing) or a centre outside the picture.
+    std::optional<std::size_t> CellOf(const NameObstacle& obstacle) const {
+        const QRectF& box = obstacle.Box;
+        if (!(box.width() > 0 && box.height() > 0)) {
+            return std::nullopt;
+        }
+        const QPointF centre = box.center();
+        if (!(centre.x() >= 0 && centre.y() >= 0)) {
+            return std::nullopt;
+        }
+        const auto column = static_cast<int>(centre.x() / CentreCell);
+        const auto row = static_cast<int>(centre.y() / CentreCell);
+        if (column >= m_columns || row >= m_rows) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(row + 1) * static_cast<std::size_t>(m_columns + 1) +
+               static_cast<std::size_t>(column + 1);
+    }
+
+    int m_columns;
+    int m_rows;
+    std::vector<std::uint32_t> m_sums;
+    std::vector<std::pair<std::size_t, std::size_t>> m_owned; ///< owner, cell
 };
 
 } // namespace
@@ -145,10 +251,23 @@ MarkerLayout LayOutMarkers(const std::vector<MarkerPoint>& markers, QSize pictur
     // The markers drawn on their own, by cell, for their sizes: each takes a little less than
     // half the way to its nearest neighbour, so that neighbours never touch. Markers on the same
     // pixel cannot be told apart at any size, and leave each other's size alone.
-    std::vector<std::vector<std::size_t>> single(cells);
+    // (The singles of each cell lie together in `single`, those of cell c from start[c] on.)
+    std::vector<std::size_t> start(cells + 1, 0);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (cellOf[i] != outside && layout.ClusterOf[i] == MarkerLayout::NoCluster) {
-            single[cellOf[i]].push_back(i);
+            ++start[cellOf[i] + 1];
+        }
+    }
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        start[cell + 1] += start[cell];
+    }
+    std::vector<QPointF> single(start[cells]);
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            if (cellOf[i] != outside && layout.ClusterOf[i] == MarkerLayout::NoCluster) {
+                single[next[cellOf[i]]++] = markers[i].At;
+            }
         }
     }
     for (std::size_t i = 0; i < markers.size(); ++i) {
@@ -158,21 +277,24 @@ MarkerLayout LayOutMarkers(const std::vector<MarkerPoint>& markers, QSize pictur
         }
         const auto x = static_cast<std::int64_t>(cell) % columns;
         const auto y = static_cast<std::int64_t>(cell) / columns;
-        double nearest = ClusterCell;
+        const QPointF at = markers[i].At;
+        // Squared distances: the root of the nearest only.
+        double nearestSquared = ClusterCell * ClusterCell;
         for (std::int64_t dy = std::max<std::int64_t>(0, y - 1);
              dy <= std::min<std::int64_t>(rows - 1, y + 1); ++dy) {
-            for (std::int64_t dx = std::max<std::int64_t>(0, x - 1);
-                 dx <= std::min<std::int64_t>(columns - 1, x + 1); ++dx) {
-                for (const std::size_t other :
-                     single[static_cast<std::size_t>(dy * columns + dx)]) {
-                    const QPointF d = markers[other].At - markers[i].At;
-                    const double distance = std::sqrt(d.x() * d.x() + d.y() * d.y());
-                    if (distance >= 1 && distance < nearest) {
-                        nearest = distance;
-                    }
+            const auto row = static_cast<std::size_t>(dy * columns);
+            const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, x - 1));
+            const auto to = static_cast<std::size_t>(std::min<std::int64_t>(columns - 1, x + 1));
+            for (std::size_t k = start[row + from]; k < start[row + to + 1]; ++k) {
+                const double dx = single[k].x() - at.x();
+                const double dyy = single[k].y() - at.y();
+                const double squared = dx * dx + dyy * dyy;
+                if (squared >= 1 && squared < nearestSquared) {
+                    nearestSquared = squared;
                 }
             }
         }
+        const double nearest = std::sqrt(nearestSquared);
         const double radius = std::clamp(0.45 * nearest, SmallestRadius, LargestRadius);
         layout.Radius[i] = markers[i].Selected ? radius * SelectedGrowth : radius;
         (markers[i].Selected ? layout.Selected : layout.Unselected).push_back(i);
@@ -225,10 +347,12 @@ std::vector<QRectF> PlaceNames(const std::vector<NameToPlace>& names,
     for (const NameObstacle& obstacle : obstacles) {
         grid.Add(obstacle.Box, obstacle.Owner);
     }
-    const auto free = [&grid, &picture](const NameToPlace& name, QSizeF text) {
+    const CentreCounts centres(obstacles, picture);
+    const auto free = [&grid, &centres, &picture](const NameToPlace& name, QSizeF text) {
         const NamePlaceList places = NamePlaces(name.At, name.Radius, text, picture);
         for (std::size_t p = 0; p < places.Count; ++p) {
-            if (!grid.Overlaps(places.Places[p], name.Owner)) {
+            if (!centres.Taken(places.Places[p], name.Owner) &&
+                !grid.Overlaps(places.Places[p], name.Owner)) {
                 return places.Places[p];
             }
         }

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -607,7 +608,9 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
     if (m_picture.size() != pixels || m_pictureGeneration != m_geometryGeneration ||
         m_pictureView.CentreX != m_view.CentreX || m_pictureView.CentreY != m_view.CentreY ||
         m_pictureView.Scale != m_view.Scale) {
-        m_picture = QImage(pixels, QImage::Format_RGB32);
+        if (m_picture.size() != pixels || !m_picture.isDetached()) {
+            m_picture = QImage(pixels, QImage::Format_RGB32);
+        }
         m_picture.fill(Background);
         DrawGrid(m_picture);
         if (m_pictureGeneration != m_geometryGeneration) {
@@ -644,8 +647,24 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
     // over them, the selected ones on top.
     const Layout& layout = CurrentLayoutWithNames();
     const MarkerLayout& markers = layout.Markers;
-    m_frame = m_picture.copy();
-    QRgb lastFill = 0, lastOutline = 0; // the outline of the fill before, found once
+    // Into the frame of the last time where it can be: a new picture of this size each time
+    // costs more than the copy.
+    if (m_frame.size() == m_picture.size() && m_frame.format() == m_picture.format() &&
+        m_frame.bytesPerLine() == m_picture.bytesPerLine() && m_frame.isDetached()) {
+        std::copy_n(m_picture.constBits(), m_picture.sizeInBytes(), m_frame.bits());
+    } else {
+        m_frame = m_picture.copy();
+    }
+    // The outlines of the fills met, each found once a frame: neighbours rarely share a fill
+    // when coloured by entry or delay.
+    std::array<std::pair<QRgb, QRgb>, 64> outlines{};
+    const auto outlineOf = [&outlines](QRgb fill) {
+        std::pair<QRgb, QRgb>& slot = outlines[(fill * 2654435761u) >> 26];
+        if (slot.second == 0 || slot.first != fill) {
+            slot = {fill, QColor::fromRgb(fill).darker(160).rgb()};
+        }
+        return slot.second;
+    };
     const auto lay = [&](std::size_t i, bool selected) {
         const Marker& marker = *layout.Order[i];
         const double r = Quartered(markers.Radius[i]);
@@ -658,12 +677,8 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
             look.OutlineWidth = std::min(2.5, Quartered(r * 0.3));
         } else {
             const QRgb fill = (ColourOf ? ColourOf(marker) : KindColour(marker.Kind)).rgb();
-            if (fill != lastFill) {
-                lastFill = fill;
-                lastOutline = QColor::fromRgb(fill).darker(160).rgb();
-            }
             look.Fill = fill;
-            look.Outline = lastOutline;
+            look.Outline = outlineOf(fill);
             look.OutlineWidth = 1;
         }
         LaySprite(m_frame, m_sprites.Of(look), ScreenOf(marker));

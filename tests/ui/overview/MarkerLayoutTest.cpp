@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace tambrix::ui;
@@ -48,6 +50,7 @@ private slots:
     void discsOfNeighbouringCrowdsStayApart();
     void namesTakeTheFirstPlaceFreeOfOthers_data();
     void namesTakeTheFirstPlaceFreeOfOthers();
+    void aCrowdOfNamesIsPlacedAsTriedOneByOne();
     void manyNamesNeverOverlap();
     void namesAreMeasuredOnlyWhereAPlaceMayBeFree_data();
     void namesAreMeasuredOnlyWhereAPlaceMayBeFree();
@@ -184,6 +187,7 @@ struct NameCase {
     std::vector<NameToPlace> names;
     std::vector<NameObstacle> obstacles;
     std::vector<QRectF> expected;
+    QSize picture = QSize(400, 300);
 };
 Q_DECLARE_METATYPE(NameCase)
 
@@ -214,12 +218,93 @@ void MarkerLayoutTest::namesTakeTheFirstPlaceFreeOfOthers_data() {
                     {QRectF()}};
     QTest::newRow("at the right edge: to the left, inside")
         << NameCase{{{0, {395, 5}, 6, text}}, {marker(0, {395, 5})}, {{306, 0, 80, 14}}};
+    QTest::newRow("a marker of no size in the way: overlaps nothing")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), {QRectF(250, 150, 0, 0), NameObstacle::NoOwner}},
+                    {{209, 143, 80, 14}}};
+    QTest::newRow("a marker just beyond the name's end: to the right")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), {QRectF(289, 149, 2, 2), NameObstacle::NoOwner}},
+                    {{209, 143, 80, 14}}};
+    QTest::newRow("a marker reaching into the name's end: to the left")
+        << NameCase{{{0, {200, 150}, 6, text}},
+                    {marker(0, {200, 150}), {QRectF(288, 149, 2, 2), NameObstacle::NoOwner}},
+                    {{111, 143, 80, 14}}};
+    // In a picture too narrow for either side, the name runs over its own marker.
+    QTest::newRow("over its own marker at the picture's edge: drawn")
+        << NameCase{{{0, {50, 150}, 6, QSizeF(90, 14)}},
+                    {marker(0, {50, 150})},
+                    {{0, 143, 90, 14}},
+                    QSize(100, 300)};
+    QTest::newRow("another marker on its own one's pixel: above")
+        << NameCase{{{0, {50, 150}, 6, QSizeF(90, 14)}},
+                    {marker(0, {50, 150}), marker(1, {50, 150})},
+                    {{5, 127, 90, 14}},
+                    QSize(100, 300)};
 }
 
 void MarkerLayoutTest::namesTakeTheFirstPlaceFreeOfOthers() {
     QFETCH(NameCase, row);
-    const std::vector<QRectF> placed = PlaceNames(row.names, row.obstacles, QSize(400, 300));
+    const std::vector<QRectF> placed = PlaceNames(row.names, row.obstacles, row.picture);
     QCOMPARE(placed, row.expected);
+}
+
+void MarkerLayoutTest::aCrowdOfNamesIsPlacedAsTriedOneByOne() {
+    // Markers strewn over a picture, denser in one half, of all sizes, some on the same pixels
+    // and some beyond the edges, with names of many lengths: each name takes the first of its
+    // places that overlaps no marker but its own and no name placed before it, tried one by one.
+    const QSize picture(640, 400);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    std::vector<NameObstacle> obstacles;
+    std::vector<NameToPlace> names;
+    for (std::size_t i = 0; i < 1500; ++i) {
+        const bool dense = i % 3 != 0;
+        const QPointF at(next(dense ? 320 : 660) - 10 + next(100) / 100.0,
+                         next(420) - 10 + next(100) / 100.0);
+        const QPointF shown = i % 50 == 7 ? names.back().At : at; // on another's pixel
+        const double radius = 2 + next(9) / 2.0;
+        obstacles.push_back({MarkerBox(shown, radius), i});
+        names.push_back({i, shown, radius, QSizeF(10 + next(90), 10 + next(6))});
+    }
+    for (int i = 0; i < 6; ++i) { // clusters and the corners of the picture
+        obstacles.push_back(
+            {MarkerBox(QPointF(next(640), next(400)), 10 + next(2)), NameObstacle::NoOwner});
+    }
+    obstacles.push_back({QRectF(500, 6, 134, 120), NameObstacle::NoOwner});
+    const std::vector<QRectF> placed = PlaceNames(names, obstacles, picture);
+
+    std::vector<QRectF> taken;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const NameToPlace& name = names[i];
+        const NamePlaceList places = NamePlaces(name.At, name.Radius, name.Text, picture);
+        QRectF expected;
+        for (std::size_t p = 0; p < places.Count && expected.isEmpty(); ++p) {
+            const QRectF& place = places.Places[p];
+            const bool free = std::none_of(obstacles.begin(), obstacles.end(),
+                                           [&](const NameObstacle& obstacle) {
+                                               return obstacle.Owner != name.Owner &&
+                                                      obstacle.Box.intersects(place);
+                                           }) &&
+                              std::none_of(taken.begin(), taken.end(), [&](const QRectF& box) {
+                                  return box.intersects(place);
+                              });
+            if (free) {
+                expected = place;
+            }
+        }
+        QCOMPARE(placed[i], expected);
+        if (!expected.isEmpty()) {
+            taken.push_back(expected);
+            ++shown;
+        }
+    }
+    QVERIFY(shown > 50);
+    QVERIFY(shown < names.size() / 2);
 }
 
 void MarkerLayoutTest::manyNamesNeverOverlap() {
