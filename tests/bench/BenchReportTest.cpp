@@ -1,6 +1,8 @@
 // The benchmark report's verdicts, from results files as tambrix-bench writes them: the growth of
 // a figure against its floor's, which time of a case is judged, and cases measured only once.
 
+#include "TempDir.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +47,9 @@ std::string ResultsJson(const std::vector<Case>& cases) {
 
 /// The report on `cases`: its whole output.
 std::string Report(const std::vector<Case>& cases, const std::string& name) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tambrix-bench-report-" + name + ".json");
+    // In a folder of its own: another run of the tests at the same time writes its own report.
+    const tambrix::test::TempDir dir;
+    const std::filesystem::path path = dir.path() / (name + ".json");
     std::ofstream(path) << ResultsJson(cases);
     const std::string command = std::string(TAMBRIX_BENCH_REPORT_PROGRAM) + " " + path.string();
     std::string output;
@@ -57,7 +60,6 @@ std::string Report(const std::vector<Case>& cases, const std::string& name) {
         }
         pclose(pipe);
     }
-    std::filesystem::remove(path);
     return output;
 }
 
