@@ -422,7 +422,8 @@ void EditHistoryTest::keysTakeBackAndMakeAgain() {
     MainFixture f;
     f.OpenVmf(Spawners());
     f.window->activateWindow(); // a display without a window manager activates nothing itself
-    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    // An X11 server on a loaded machine may take a while to activate it.
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get(), 30000));
     auto* weapons = f.Find<QListWidget>("lstWeapons");
     ClickEntry(weapons, 2);
     Keys(f.Find<ScrollBar>("scrWeapon"), Qt::Key_Right, 5);
