@@ -73,7 +73,16 @@ void EdgeLayer::Draw(QImage& image, const OverviewView& view, QRgb colour) {
                                 static_cast<int>(std::floor(origin.x() + (x + 1) * ratio)));
         columns.emplace_back(from, std::max(from + 1, to));
     }
-    for (int y = firstY; y <= lastY; ++y) {
+    if (columns.empty()) {
+        m_drewDetail = true;
+        return;
+    }
+    // The finer columns any view column reads, and for each view row the finer rows it covers
+    // laid over each other: a finer pixel of `covered` holds a line when one of those rows does.
+    const int spanFrom = columns.front().first;
+    const int spanTo = std::min(detailSize.width(), columns.back().second);
+    std::vector<std::uint8_t> covered(static_cast<std::size_t>(std::max(0, spanTo - spanFrom)));
+    for (int y = firstY; y <= lastY && spanFrom < spanTo; ++y) {
         const int from = std::max(0, static_cast<int>(std::floor(origin.y() + y * ratio)));
         const int to = std::min(
             detailSize.height(),
@@ -81,21 +90,23 @@ void EdgeLayer::Draw(QImage& image, const OverviewView& view, QRgb colour) {
         if (from >= detailSize.height()) {
             continue;
         }
+        std::uint8_t* over = covered.data();
+        std::copy_n(detail + static_cast<qsizetype>(from) * detailStride + spanFrom, covered.size(),
+                    over);
+        for (int dy = from + 1; dy < to; ++dy) {
+            const std::uint8_t* source =
+                detail + static_cast<qsizetype>(dy) * detailStride + spanFrom;
+            for (std::size_t dx = 0; dx < covered.size(); ++dx) {
+                over[dx] |= source[dx];
+            }
+        }
         QRgb* row = target + static_cast<qsizetype>(y) * targetStride;
         for (int x = firstX; x <= lastX; ++x) {
             const auto [left, right] = columns[static_cast<std::size_t>(x - firstX)];
-            if (left >= detailSize.width()) {
-                continue;
-            }
+            const int end = std::min(right, spanTo);
             bool line = false;
-            for (int dy = from; dy < to && !line; ++dy) {
-                const std::uint8_t* source = detail + static_cast<qsizetype>(dy) * detailStride;
-                for (int dx = left; dx < std::min(right, detailSize.width()); ++dx) {
-                    if (source[dx] != DetailEmpty) {
-                        line = true;
-                        break;
-                    }
-                }
+            for (int dx = left; dx < end && !line; ++dx) {
+                line = over[dx - spanFrom] != DetailEmpty;
             }
             if (line) {
                 row[x] = colour;

@@ -42,9 +42,17 @@ void LaySprite(QImage& image, const QImage& sprite, QPointF at) {
     const int toX = std::min(sprite.width(), image.width() - left);
     const int fromY = std::max(0, -top);
     const int toY = std::min(sprite.height(), image.height() - top);
+    if (fromX >= toX || fromY >= toY) {
+        return;
+    }
+    // The rows found once: a marker is laid thousands of times a frame.
+    const uchar* sourceBits = sprite.constBits();
+    const qsizetype sourceStride = sprite.bytesPerLine();
+    uchar* targetBits = image.bits();
+    const qsizetype targetStride = image.bytesPerLine();
     for (int y = fromY; y < toY; ++y) {
-        const auto* source = reinterpret_cast<const QRgb*>(sprite.constScanLine(y));
-        auto* target = reinterpret_cast<QRgb*>(image.scanLine(top + y)) + left;
+        const auto* source = reinterpret_cast<const QRgb*>(sourceBits + y * sourceStride);
+        auto* target = reinterpret_cast<QRgb*>(targetBits + (top + y) * targetStride) + left;
         for (int x = fromX; x < toX; ++x) {
             const QRgb s = source[x];
             const int alpha = qAlpha(s);
@@ -73,14 +81,37 @@ std::size_t MarkerSprites::Hash::operator()(const MarkerLook& look) const {
     return hash;
 }
 
+void MarkerSprites::Clear() {
+    m_sprites.clear();
+    m_recent.clear();
+}
+
 const QImage& MarkerSprites::Of(const MarkerLook& look) {
+    // Radii and widths come on quarter pixels.
+    const auto quarters = [](double value) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(value * 4));
+    };
+    const std::uint64_t mixed = (static_cast<std::uint64_t>(look.Fill) << 32 ^ look.Outline) ^
+                                quarters(look.Radius) << 20 ^ quarters(look.OutlineWidth) << 8 ^
+                                static_cast<std::uint64_t>(look.Shape);
+    const auto slot =
+        static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits));
+    if (m_recent.empty()) {
+        m_recent.assign(std::size_t{1} << RecentBits, nullptr);
+    }
+    if (const Sprites::value_type* recent = m_recent[slot];
+        recent != nullptr && recent->first == look) {
+        return recent->second;
+    }
     auto found = m_sprites.find(look);
     if (found == m_sprites.end()) {
         if (m_sprites.size() > 4096) {
-            m_sprites.clear(); // looks no longer in use, after many colours and sizes
+            Clear(); // looks no longer in use, after many colours and sizes
+            m_recent.assign(std::size_t{1} << RecentBits, nullptr);
         }
         found = m_sprites.emplace(look, MarkerPicture(look)).first;
     }
+    m_recent[slot] = &*found;
     return found->second;
 }
 

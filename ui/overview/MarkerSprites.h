@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tambrix::ui {
 
@@ -37,13 +38,18 @@ void LaySprite(QImage& image, const QImage& sprite, QPointF at);
 class MarkerSprites {
 public:
     const QImage& Of(const MarkerLook& look);
-    void Clear() { m_sprites.clear(); }
+    void Clear();
 
 private:
     struct Hash {
         std::size_t operator()(const MarkerLook& look) const;
     };
-    std::unordered_map<MarkerLook, QImage, Hash> m_sprites;
+    using Sprites = std::unordered_map<MarkerLook, QImage, Hash>;
+    Sprites m_sprites;
+    /// The looks asked for lately, by a quick hash of each: a frame of many colours asks for
+    /// thousands of looks thousands of times.
+    static constexpr int RecentBits = 13;
+    std::vector<const Sprites::value_type*> m_recent;
 };
 
 } // namespace tambrix::ui

@@ -657,9 +657,9 @@ void OverviewCanvas::paintEvent(QPaintEvent* event) {
     }
     // The outlines of the fills met, each found once a frame: neighbours rarely share a fill
     // when coloured by entry or delay.
-    std::array<std::pair<QRgb, QRgb>, 64> outlines{};
+    std::array<std::pair<QRgb, QRgb>, 4096> outlines{};
     const auto outlineOf = [&outlines](QRgb fill) {
-        std::pair<QRgb, QRgb>& slot = outlines[(fill * 2654435761u) >> 26];
+        std::pair<QRgb, QRgb>& slot = outlines[(fill * 2654435761u) >> 20];
         if (slot.second == 0 || slot.first != fill) {
             slot = {fill, QColor::fromRgb(fill).darker(160).rgb()};
         }
