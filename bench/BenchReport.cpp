@@ -408,18 +408,24 @@ int main(int argc, char** argv) {
                  "BM_OverviewFirstPicture_200MB", 300.0, "< 300 ms");
     report.Under("one frame of 1,000,000 edges, 1600 × 1000", "BM_OverviewFrame_1000000", 33.0,
                  "< 33 ms");
-    for (const auto& [zoom, suffix] : {std::pair<const char*, const char*>{"the whole map", ""},
-                                       {"zoomed out 4 ×", "_Out4"},
-                                       {"zoomed in 1.5 ×", "_Zoomed1_5"},
-                                       {"zoomed in 2 ×", "_Zoomed2"},
-                                       {"zoomed in 3 ×", "_Zoomed3"},
-                                       {"zoomed in 4 ×", "_Zoomed4"},
-                                       {"zoomed in 8 ×", "_Zoomed8"},
-                                       {"zoomed in 32 ×", "_Zoomed32"}}) {
-        report.Under(std::string("one overview frame of 25,000 markers with their names over "
-                                 "1,000,000 edges, ") +
-                         zoom,
-                     std::string("BM_OverviewCanvasFrame_25000_1000000") + suffix, 33.0, "< 33 ms");
+    // By kind, then coloured by entry and by delay with the legend: every colouring at every zoom.
+    for (const auto& [colouring, by] : {std::pair<const char*, const char*>{"", ""},
+                                        {", coloured by weapon or item, with the legend", "_Entry"},
+                                        {", coloured by delay, with the legend", "_Delay"}}) {
+        for (const auto& [zoom, suffix] : {std::pair<const char*, const char*>{"the whole map", ""},
+                                           {"zoomed out 4 ×", "_Out4"},
+                                           {"zoomed in 1.5 ×", "_Zoomed1_5"},
+                                           {"zoomed in 2 ×", "_Zoomed2"},
+                                           {"zoomed in 3 ×", "_Zoomed3"},
+                                           {"zoomed in 4 ×", "_Zoomed4"},
+                                           {"zoomed in 8 ×", "_Zoomed8"},
+                                           {"zoomed in 32 ×", "_Zoomed32"}}) {
+            report.Under(std::string("one overview frame of 25,000 markers with their names over "
+                                     "1,000,000 edges, ") +
+                             zoom + colouring,
+                         std::string("BM_OverviewCanvasFrame_25000_1000000") + by + suffix, 33.0,
+                         "< 33 ms");
+        }
     }
 
     if (argc > 2) {

@@ -143,6 +143,26 @@ const ReportRow ReportRows[] = {
      1,
      "17.5 MiB",
      "**no**"},
+    // Each colouring of the overview is judged on its own: the coloured frame over its goal
+    // fails although the frame by kind meets it.
+    {"OverviewFrameColouredByDelayMissed",
+     {{"BM_OverviewCanvasFrame_25000_1000000_Zoomed2/min_time:0.200/repeats:5/real_time", 20, 20,
+       ""},
+      {"BM_OverviewCanvasFrame_25000_1000000_Delay_Zoomed2/min_time:0.200/repeats:5/real_time", 34,
+       34, ""}},
+     "one overview frame of 25,000 markers with their names over 1,000,000 edges, zoomed in 2 "
+     "×, coloured by delay, with the legend",
+     1,
+     "34.0 ms",
+     "**no**"},
+    {"OverviewFrameColouredByEntryMet",
+     {{"BM_OverviewCanvasFrame_25000_1000000_Entry_Zoomed2/min_time:0.200/repeats:5/real_time", 21,
+       21, ""}},
+     "one overview frame of 25,000 markers with their names over 1,000,000 edges, zoomed in 2 "
+     "×, coloured by weapon or item, with the legend",
+     1,
+     "21.0 ms",
+     "yes"},
     // The window against OpenVmf: processor time against processor time.
     {"WindowAgainstOpenVmfInProcessorTime",
      {{"BM_WindowOpenVmf_200MB/repeats:9/real_time", 100, 60, ""},
