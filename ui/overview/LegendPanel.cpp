@@ -1,11 +1,11 @@
 #include "ui/overview/LegendPanel.h"
 
+#include "ui/overview/MarkerSprites.h"
 #include "ui/platform/QtCodePage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -28,18 +28,8 @@ QPixmap Swatch(core::SpawnKind kind, QRgb colour, qreal ratio) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor::fromRgb(OutlineOf(colour)), 1));
     painter.setBrush(QColor::fromRgb(colour));
-    const double r = SwatchPixels / 2.0 - 1;
-    const QPointF at(SwatchPixels / 2.0, SwatchPixels / 2.0);
-    if (kind == core::WeaponKind) {
-        QPainterPath triangle;
-        triangle.moveTo(at.x(), at.y() - r);
-        triangle.lineTo(at.x() + r * 0.95, at.y() + r * 0.7);
-        triangle.lineTo(at.x() - r * 0.95, at.y() + r * 0.7);
-        triangle.closeSubpath();
-        painter.drawPath(triangle);
-    } else {
-        painter.drawEllipse(at, r * 0.8, r * 0.8);
-    }
+    DrawMarkerShape(painter, kind == core::WeaponKind ? MarkerShape::Triangle : MarkerShape::Circle,
+                    QPointF(SwatchPixels / 2.0, SwatchPixels / 2.0), SwatchPixels / 2.0 - 1);
     return pixmap;
 }
 

@@ -9,6 +9,19 @@
 
 namespace tambrix::ui {
 
+void DrawMarkerShape(QPainter& painter, MarkerShape shape, QPointF at, double radius) {
+    if (shape == MarkerShape::Triangle) {
+        QPainterPath triangle;
+        triangle.moveTo(at.x(), at.y() - radius);
+        triangle.lineTo(at.x() + radius * 0.95, at.y() + radius * 0.7);
+        triangle.lineTo(at.x() - radius * 0.95, at.y() + radius * 0.7);
+        triangle.closeSubpath();
+        painter.drawPath(triangle);
+    } else {
+        painter.drawEllipse(at, radius * 0.8, radius * 0.8);
+    }
+}
+
 QImage MarkerPicture(const MarkerLook& look) {
     const int side = static_cast<int>(std::ceil(2 * (look.Radius + look.OutlineWidth))) + 2;
     QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -17,18 +30,7 @@ QImage MarkerPicture(const MarkerLook& look) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor::fromRgb(look.Outline), look.OutlineWidth));
     painter.setBrush(QColor::fromRgb(look.Fill));
-    const QPointF at(side / 2.0, side / 2.0);
-    const double r = look.Radius;
-    if (look.Shape == MarkerShape::Triangle) {
-        QPainterPath triangle;
-        triangle.moveTo(at.x(), at.y() - r);
-        triangle.lineTo(at.x() + r * 0.95, at.y() + r * 0.7);
-        triangle.lineTo(at.x() - r * 0.95, at.y() + r * 0.7);
-        triangle.closeSubpath();
-        painter.drawPath(triangle);
-    } else {
-        painter.drawEllipse(at, r * 0.8, r * 0.8);
-    }
+    DrawMarkerShape(painter, look.Shape, QPointF(side / 2.0, side / 2.0), look.Radius);
     return sprite;
 }
 

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QPainter;
+
 namespace tambrix::ui {
 
 // The overview draws its many markers as small pictures, each drawn once for its look and then
@@ -25,6 +27,10 @@ struct MarkerLook {
 
     friend bool operator==(const MarkerLook&, const MarkerLook&) = default;
 };
+
+/// Draws a marker's shape of radius `radius` centred on `at` with the painter's pen and brush:
+/// the markers' pictures and the legend's swatches alike.
+void DrawMarkerShape(QPainter& painter, MarkerShape shape, QPointF at, double radius);
 
 /// A marker of `look` drawn smoothly in the middle of a small picture with transparent pixels
 /// around it (premultiplied), of whole pixels, its centre at (width / 2, height / 2).
